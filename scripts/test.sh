@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the test suite and runs it through CTest without a display
+# (window tests use Qt's offscreen platform). A second pass runs the same suite built with
+# AddressSanitizer and UndefinedBehaviorSanitizer unless VANTREL_SKIP_SANITIZE=1.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+bash "$root/scripts/install-deps.sh"
+export QT_QPA_PLATFORM=offscreen
+unset DISPLAY WAYLAND_DISPLAY
+
+cmake -S "$root" -B "$root/build/test" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build "$root/build/test"
+ctest --test-dir "$root/build/test" --output-on-failure --timeout 300
+
+if [ "${VANTREL_SKIP_SANITIZE:-0}" != "1" ]; then
+  cmake -S "$root" -B "$root/build/asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVANTREL_SANITIZE=ON \
+    -DVANTREL_BENCH=OFF
+  cmake --build "$root/build/asan" --target vantrel_tests
+  ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions="$root/scripts/lsan.supp" \
+    ctest --test-dir "$root/build/asan" --output-on-failure --timeout 600
+fi
