@@ -13,11 +13,17 @@
 namespace {
 QChar gDecimalSeparator = QLatin1Char('.');
 
-bool IsBlank(QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); }
+bool IsBlank(QChar c) {
+  return c == QLatin1Char(' ') || c == QLatin1Char('\t');
+}
 }  // namespace
 
-QChar DecimalSeparator() { return gDecimalSeparator; }
-void SetDecimalSeparator(QChar separator) { gDecimalSeparator = separator; }
+QChar DecimalSeparator() {
+  return gDecimalSeparator;
+}
+void SetDecimalSeparator(QChar separator) {
+  gDecimalSeparator = separator;
+}
 
 QChar SystemDecimalSeparator() {
   const QString point = QLocale::system().decimalPoint();
@@ -175,4 +181,6 @@ int64_t RoundHalfEven(long double value) {
   return static_cast<int64_t>(std::nearbyintl(value));
 }
 
-int64_t Truncate(long double value) { return static_cast<int64_t>(std::truncl(value)); }
+int64_t Truncate(long double value) {
+  return static_cast<int64_t>(std::truncl(value));
+}

@@ -14,7 +14,9 @@ std::unique_ptr<TPrompts>& Installed() {
 }
 }  // namespace
 
-TPrompts& Prompts() { return *Installed(); }
+TPrompts& Prompts() {
+  return *Installed();
+}
 
 std::unique_ptr<TPrompts> SetPrompts(std::unique_ptr<TPrompts> prompts) {
   if (!prompts) prompts = std::make_unique<TPrompts>();
@@ -39,7 +41,9 @@ bool TPrompts::Confirm(QWidget* parent, const QString& message) {
   return box.exec() == QMessageBox::Yes;
 }
 
-void TPrompts::ExecDialog(QDialog& dialog) { dialog.exec(); }
+void TPrompts::ExecDialog(QDialog& dialog) {
+  dialog.exec();
+}
 
 QString ToQtFilter(const QString& filter) {
   const QStringList parts = filter.split(QLatin1Char('|'));

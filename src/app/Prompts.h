@@ -2,8 +2,8 @@
 
 #include <QString>
 #include <QStringList>
-#include <memory>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QDialog;

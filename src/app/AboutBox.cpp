@@ -1,0 +1,26 @@
+#include "app/AboutBox.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "app/Strings.h"
+
+TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
+  setObjectName(QStringLiteral("AboutBox"));
+  setWindowTitle(QStringLiteral("About"));
+  auto* name = new QLabel(QStringLiteral("<b>Telvara Vantrel</b>"));
+  auto* version = new QLabel(QStringLiteral("Version 1.2.4"));
+  auto* link = new QLabel(QStringLiteral("<a href=\"%1\">%1</a>").arg(kHomePageUrl));
+  link->setOpenExternalLinks(true);
+  auto* ok = new QPushButton(QStringLiteral("OK"));
+  ok->setObjectName(QStringLiteral("btnOK"));
+  ok->setDefault(true);
+  connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+  auto* layout = new QVBoxLayout(this);
+  for (QLabel* label : {name, version, link}) {
+    label->setAlignment(Qt::AlignCenter);
+    layout->addWidget(label);
+  }
+  layout->addWidget(ok, 0, Qt::AlignCenter);
+}

@@ -1,0 +1,508 @@
+// The main window's lifecycle (construction, first showing, closing), its docks and the view
+// commands of the shell.
+#include "app/MainForm.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QStyle>
+
+#include "app/AboutBox.h"
+#include "app/Glyphs.h"
+#include "app/HintForm.h"
+#include "app/NumberText.h"
+#include "app/OptionsForm.h"
+#include "app/Platform.h"
+#include "app/ProfileFile.h"
+#include "app/Prompts.h"
+#include "app/Strings.h"
+#include "plot/Chart.h"
+
+namespace {
+const QString kWindowPosition = QStringLiteral("WindowPosition");
+const QString kPath = QStringLiteral("Path");
+const QString kToolWindow = QStringLiteral("ToolWindow");
+const QString kTableWindow = QStringLiteral("TableWindow");
+const QString kOptions = QStringLiteral("Options");
+const QString kCalibration = QStringLiteral("Calibration");
+
+long double ReadNumberKey(const TProfileFile& ini, const QString& section, const QString& key,
+                          const QString& defaultText) {
+  return ReadNumber(ini.ReadString(section, key, defaultText));
+}
+
+QString NumberText(long double value) {
+  return FormatGeneral(value, 15, 0);
+}
+
+int MenuArrowWidth(const QToolButton* button) {
+  return button->style()->pixelMetric(QStyle::PM_MenuButtonIndicator, nullptr, button);
+}
+}  // namespace
+
+TMainForm::TMainForm() {
+  setObjectName(QStringLiteral("MainForm"));
+  setMinimumSize(400, 400);
+  QFont windowFont = font();
+  windowFont.setPixelSize(11);
+  setFont(windowFont);
+  setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowNestedDocks);
+  BuildMenus();
+  BuildToolbar();
+  BuildCentre();
+  BuildToolbox();
+  BuildTableWindow();
+  ConnectHandlers();
+  FormCreate();
+}
+
+TMainForm::~TMainForm() {
+  FSourceDIB.reset();
+  FWorkDIB.reset();
+  FIni.reset();
+}
+
+void TMainForm::CreateDialogs() {
+  AboutBox = new TAboutBox(this);
+  OptionsForm = new TOptionsForm(this, *FIni, [this](bool sorted) { SetSortedByX(sorted); });
+  HintForm = new THintForm(nullptr);
+  HintForm->setParent(this, HintForm->windowFlags());
+}
+
+void TMainForm::FormCreate() {
+  setWindowTitle(kMainCaption);
+  FTrackExtents = 1;
+  PageControl->setCurrentIndex(0);
+  spNumberPoints->setToolTip(QStringLiteral(
+      "Changing this parameter will cause automatic\nswitch to Scale Units mode for step "
+      "calculation.\nThis option allow to define number of points required\nin produced set of "
+      "data so it is convenient to make\nfurther transformation of data (for example N^2 points "
+      "for FFT)"));
+
+  FIni = std::make_unique<TProfileFile>(
+      PrepareSettingsFile(Platform().ExecutablePath(), Platform().ConfigFolder()));
+  RestoreWindowPosition();
+  const QString exeFolder =
+      QFileInfo(Platform().ExecutablePath()).absolutePath() + QLatin1Char('/');
+  FCurrentPath = FIni->ReadString(kPath, QStringLiteral("CurrentPath"), exeFolder);
+  RestoreToolWindowsAtStart();
+  ZoomBox->setCurrentIndex(
+      static_cast<int>(FIni->ReadInteger(kOptions, QStringLiteral("Magnification"), 0)));
+
+  StepBox->setCurrentIndex(0);
+  MetodBox->setCurrentIndex(0);
+  FSelectedIndex = -1;
+  Chart->srData.Clear();
+  FRegionX1 = FRegionY1 = FRegionX2 = FRegionY2 = -1;
+  connect(qApp, &QGuiApplication::applicationStateChanged, this,
+          [this](Qt::ApplicationState state) {
+            if (state == Qt::ApplicationActive) AppActivate();
+          });
+}
+
+void TMainForm::RestoreWindowPosition() {
+  const bool normal = FIni->ReadBool(kWindowPosition, QStringLiteral("WindowState"), true);
+  const int left = static_cast<int>(FIni->ReadInteger(kWindowPosition, QStringLiteral("Left"), 30));
+  const int top = static_cast<int>(FIni->ReadInteger(kWindowPosition, QStringLiteral("Top"), 25));
+  const int width =
+      static_cast<int>(FIni->ReadInteger(kWindowPosition, QStringLiteral("Width"), 735));
+  const int height =
+      static_cast<int>(FIni->ReadInteger(kWindowPosition, QStringLiteral("Height"), 495));
+  move(left, top);
+  resize(width, height);
+  if (!normal) setWindowState(windowState() | Qt::WindowMaximized);
+  const int dock =
+      static_cast<int>(FIni->ReadInteger(kWindowPosition, QStringLiteral("ToolBar"), 1));
+  DockToolbar(dock >= 1 && dock <= 4 ? static_cast<TDock>(dock) : TDock::Top);
+}
+
+void TMainForm::RestoreToolWindowsAtStart() {
+  struct Window {
+    TToolWindow* window;
+    const QString& section;
+    QAction* menuItem;
+    QToolButton* button;
+  };
+  for (const Window& w : {Window{ToolWindow97, kToolWindow, miTools, btnTools},
+                          Window{ToolWndTable, kTableWindow, miTable, btnTable}}) {
+    const bool visible = FIni->ReadBool(w.section, QStringLiteral("Visible"), true);
+    w.menuItem->setChecked(visible);
+    w.button->setChecked(visible);
+    w.window->setVisible(visible);
+    PlaceToolWindow(w.window,
+                    static_cast<int>(FIni->ReadInteger(w.section, QStringLiteral("Docked"), 1)));
+  }
+}
+
+void TMainForm::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (FShown) return;
+  FShown = true;
+  RunGuarded(this, [this] { FormShow(); });
+  AppActivate();
+}
+
+void TMainForm::FormShow() {
+  RestoreOnFirstShow();
+}
+
+void TMainForm::RestoreOnFirstShow() {
+  const TColor grid = StringToColor(
+      FIni->ReadString(kOptions, QStringLiteral("GridColor"), QStringLiteral("clBlue")));
+  Chart->LeftAxis.GridColor = grid;
+  Chart->BottomAxis.GridColor = StringToColor(
+      FIni->ReadString(kOptions, QStringLiteral("GridColor"), QStringLiteral("clBlue")));
+
+  // Tool window positions: along the dock when docked, on the screen when floating.
+  const bool toolboxFloating = ToolWindow97->isFloating();
+  const int toolboxTop = static_cast<int>(
+      FIni->ReadInteger(kToolWindow, QStringLiteral("Top"), toolboxFloating ? 30 : 0));
+  if (toolboxFloating)
+    ToolWindow97->move(static_cast<int>(FIni->ReadInteger(kToolWindow, QStringLiteral("Left"), 10)),
+                       toolboxTop);
+  const bool tableFloating = ToolWndTable->isFloating();
+  const int tableTop = static_cast<int>(
+      FIni->ReadInteger(kTableWindow, QStringLiteral("Top"), tableFloating ? 50 : 10));
+  if (tableFloating)
+    ToolWndTable->move(
+        static_cast<int>(FIni->ReadInteger(kTableWindow, QStringLiteral("Left"), 20)), tableTop);
+  if (!toolboxFloating && !tableFloating &&
+      dockWidgetArea(ToolWindow97) == dockWidgetArea(ToolWndTable)) {
+    // Two windows on one dock lie in the order of their positions along it.
+    if (tableTop < toolboxTop)
+      splitDockWidget(ToolWndTable, ToolWindow97, Qt::Vertical);
+    else
+      splitDockWidget(ToolWindow97, ToolWndTable, Qt::Vertical);
+  }
+  const int tableHeight =
+      static_cast<int>(FIni->ReadInteger(kTableWindow, QStringLiteral("Height"), 200));
+  if (tableFloating)
+    ToolWndTable->resize(ToolWndTable->width(), tableHeight);
+  else
+    resizeDocks({ToolWndTable}, {tableHeight}, Qt::Vertical);
+
+  SetBindingMode(static_cast<int>(FIni->ReadInteger(kOptions, QStringLiteral("AxisSet"), 0)));
+  SetRegionStyle(FIni->ReadInteger(kOptions, QStringLiteral("RegSet"), 4) == glRegion ? glRegion
+                                                                                      : glContour);
+  SetToolbarLabels(FIni->ReadBool(kOptions, QStringLiteral("TulbarLabel"), true));
+
+  struct Axis {
+    bool x;
+    TSpinEdit* minEdit;
+    TSpinEdit* maxEdit;
+    TSpinEdit* incrementEdit;
+    const char* minKey;
+    const char* maxKey;
+    const char* incrementKey;
+    const char* minDefault;
+    const char* maxDefault;
+  };
+  for (const Axis& a :
+       {Axis{true, spXMin, spXMax, spXIncrement, "XMin", "XMax", "XIncrement", "0", "10"},
+        Axis{false, spYMin, spYMax, spYIncrement, "YMin", "YMax", "YIncrement", "-3", "3"}}) {
+    TDetachChange detachMin(a.minEdit), detachMax(a.maxEdit);
+    const long double minimum =
+        ReadNumberKey(*FIni, kCalibration, QLatin1String(a.minKey), QLatin1String(a.minDefault));
+    const long double maximum =
+        ReadNumberKey(*FIni, kCalibration, QLatin1String(a.maxKey), QLatin1String(a.maxDefault));
+    SetAxisLimits(a.x, minimum, maximum);
+    a.minEdit->SetValue(minimum);
+    a.maxEdit->SetValue(maximum);
+    a.incrementEdit->SetValue(
+        ReadNumberKey(*FIni, kCalibration, QLatin1String(a.incrementKey), QStringLiteral("0")));
+  }
+
+  btnStretch->setChecked(FIni->ReadBool(kOptions, QStringLiteral("Stretch"), true));
+  btnStretchClick();
+  StepBox->setCurrentIndex(FIni->ReadInteger(kCalibration, QStringLiteral("StepType"), 0) == 1 ? 1
+                                                                                               : 0);
+  StepBoxChange();
+  const long double step =
+      ReadNumberKey(*FIni, kCalibration, QStringLiteral("Step"), QStringLiteral("1"));
+  spStep->SetValue(StepBox->currentIndex() == 1 ? step
+                                                : static_cast<long double>(RoundHalfEven(step)));
+  FOldStep = ReadNumberKey(*FIni, kCalibration, QStringLiteral("OldStep"), QStringLiteral("1"));
+}
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+  // The window stays closable whatever the settings file does.
+  RunGuarded(this, [this] { FormClose(); });
+  if (HintForm != nullptr) HintForm->hide();
+  event->accept();
+  QMainWindow::closeEvent(event);
+}
+
+void TMainForm::FormClose() {
+  SaveSettings();
+}
+
+void TMainForm::SaveSettings() {
+  TProfileFile& ini = *FIni;
+  const bool maximized = isMaximized();
+  ini.WriteInteger(kWindowPosition, QStringLiteral("Left"), x());
+  ini.WriteInteger(kWindowPosition, QStringLiteral("Top"), y());
+  ini.WriteInteger(kWindowPosition, QStringLiteral("Width"), width());
+  ini.WriteInteger(kWindowPosition, QStringLiteral("Height"), height());
+  ini.WriteBool(kWindowPosition, QStringLiteral("WindowState"), !maximized);
+  if (const TDock dock = ToolbarDock(); dock != TDock::Floating)
+    ini.WriteInteger(kWindowPosition, QStringLiteral("ToolBar"), static_cast<int>(dock));
+
+  ini.WriteString(kPath, QStringLiteral("CurrentPath"), FCurrentPath);
+
+  for (TToolWindow* window : {ToolWindow97, ToolWndTable}) {
+    const QString& section = window == ToolWindow97 ? kToolWindow : kTableWindow;
+    const QAction* menuItem = window == ToolWindow97 ? miTools : miTable;
+    ini.WriteBool(section, QStringLiteral("Visible"), menuItem->isChecked());
+    const int place = ToolWindowPlace(window);
+    ini.WriteInteger(section, QStringLiteral("Docked"), place);
+    if (place == 3) {
+      ini.WriteInteger(section, QStringLiteral("Left"), window->x());
+      ini.WriteInteger(section, QStringLiteral("Top"), window->y());
+    } else {
+      ini.WriteInteger(section, QStringLiteral("Top"), PositionAlongDock(window));
+    }
+  }
+  ini.WriteInteger(kTableWindow, QStringLiteral("Height"), ToolWndTable->height());
+
+  ini.WriteString(kCalibration, QStringLiteral("XMin"), NumberText(spXMin->Value()));
+  ini.WriteString(kCalibration, QStringLiteral("XMax"), NumberText(spXMax->Value()));
+  ini.WriteString(kCalibration, QStringLiteral("XIncrement"), NumberText(spXIncrement->Value()));
+  ini.WriteString(kCalibration, QStringLiteral("YMin"), NumberText(spYMin->Value()));
+  ini.WriteString(kCalibration, QStringLiteral("YMax"), NumberText(spYMax->Value()));
+  ini.WriteString(kCalibration, QStringLiteral("YIncrement"), NumberText(spYIncrement->Value()));
+  ini.WriteString(kCalibration, QStringLiteral("Step"), NumberText(spStep->Value()));
+  ini.WriteString(kCalibration, QStringLiteral("OldStep"), NumberText(FOldStep));
+  ini.WriteInteger(kCalibration, QStringLiteral("StepType"), StepBox->currentIndex());
+
+  ini.WriteBool(kOptions, QStringLiteral("TulbarLabel"), miTulbarLabel->isChecked());
+  ini.WriteBool(kOptions, QStringLiteral("Stretch"), btnStretch->isChecked());
+  ini.WriteInteger(kOptions, QStringLiteral("AxisSet"), BindingMode());
+  ini.WriteInteger(kOptions, QStringLiteral("RegSet"), RegionStyle());
+  ini.WriteInteger(kOptions, QStringLiteral("Magnification"), ZoomBox->currentIndex());
+}
+
+// ---- docks
+
+TDock TMainForm::ToolbarDock() const {
+  if (Toolbar->isFloating()) return TDock::Floating;
+  switch (toolBarArea(Toolbar)) {
+    case Qt::RightToolBarArea:
+      return TDock::Right;
+    case Qt::BottomToolBarArea:
+      return TDock::Bottom;
+    case Qt::LeftToolBarArea:
+      return TDock::Left;
+    default:
+      return TDock::Top;
+  }
+}
+
+void TMainForm::DockToolbar(TDock dock) {
+  Qt::ToolBarArea area = Qt::TopToolBarArea;
+  if (dock == TDock::Right) area = Qt::RightToolBarArea;
+  if (dock == TDock::Bottom) area = Qt::BottomToolBarArea;
+  if (dock == TDock::Left) area = Qt::LeftToolBarArea;
+  addToolBar(area, Toolbar);
+}
+
+int TMainForm::ToolWindowPlace(const TToolWindow* window) const {
+  if (window->isFloating()) return 3;
+  switch (dockWidgetArea(const_cast<TToolWindow*>(window))) {
+    case Qt::RightDockWidgetArea:
+      return 1;
+    case Qt::LeftDockWidgetArea:
+      return 2;
+    default:
+      return 3;
+  }
+}
+
+void TMainForm::PlaceToolWindow(TToolWindow* window, int place) {
+  switch (place) {
+    case 1:
+      window->setFloating(false);
+      addDockWidget(Qt::RightDockWidgetArea, window);
+      break;
+    case 2:
+      window->setFloating(false);
+      addDockWidget(Qt::LeftDockWidgetArea, window);
+      break;
+    case 3:
+      window->setFloating(true);
+      break;
+    default:
+      break;
+  }
+}
+
+int TMainForm::PositionAlongDock(const TToolWindow* window) const {
+  // Dock areas begin where the central panel begins.
+  return window->geometry().top() - centralWidget()->geometry().top();
+}
+
+// ---- view commands
+
+void TMainForm::miToolsClick() {
+  ToolWindow97->setVisible(miTools->isChecked());
+  btnTools->setChecked(miTools->isChecked());
+}
+
+void TMainForm::btnToolsClick() {
+  miTools->setChecked(btnTools->isChecked());
+  ToolWindow97->setVisible(btnTools->isChecked());
+}
+
+void TMainForm::ToolWindow97Close() {
+  miTools->setChecked(false);
+  btnTools->setChecked(false);
+}
+
+void TMainForm::miTableClick() {
+  ToolWndTable->setVisible(miTable->isChecked());
+  btnTable->setChecked(miTable->isChecked());
+}
+
+void TMainForm::btnTableClick() {
+  miTable->setChecked(btnTable->isChecked());
+  ToolWndTable->setVisible(btnTable->isChecked());
+}
+
+void TMainForm::ToolWndTableClose() {
+  miTable->setChecked(false);
+  btnTable->setChecked(false);
+}
+
+void TMainForm::miTulbarLabelClick() {
+  SetToolbarLabels(miTulbarLabel->isChecked());
+}
+
+void TMainForm::SetToolbarLabels(bool shown) {
+  miTulbarLabel->setChecked(shown);
+  struct Wide {
+    QToolButton* button;
+    int glyphOnlyWidth;
+    int captionExtra;
+  };
+  for (const Wide& w :
+       {Wide{btnAxisSet, 35, 35}, Wide{btnRegSet, 35, 41}, Wide{btnDigital, 24, 30}}) {
+    w.button->setToolButtonStyle(shown ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonIconOnly);
+    // Qt draws the drop-down arrow of a menu button inside the button: it comes on top.
+    const int arrow = w.button->menu() != nullptr ? MenuArrowWidth(w.button) : 0;
+    w.button->setFixedWidth(
+        (shown ? w.button->fontMetrics().horizontalAdvance(w.button->text()) + w.captionExtra
+               : w.glyphOnlyWidth) +
+        arrow);
+  }
+}
+
+void TMainForm::SetButtonEnabled(QToolButton* button, bool enabled) {
+  button->setEnabled(enabled);
+  button->setToolTip(enabled ? button->property("hint").toString() : QString());
+}
+
+void TMainForm::PageControlChange() {
+  const bool digitization = PageControl->currentWidget() == tabDigit;
+  Chart->setCursor(digitization ? Qt::CrossCursor : Qt::ArrowCursor);
+  if (digitization)
+    Timer->start();
+  else
+    Timer->stop();
+}
+
+void TMainForm::AppActivate() {
+  SetButtonEnabled(btnPaste, Platform().ClipboardHasBitmap());
+}
+
+void TMainForm::miExitClick() {
+  close();
+}
+
+void TMainForm::miOptionsClick() {
+  Prompts().ExecDialog(*OptionsForm);
+  Chart->LeftAxis.GridColor = OptionsForm->cboxGrid->Selected();
+  Chart->BottomAxis.GridColor = OptionsForm->cboxGrid->Selected();
+  ApplyPlotStyle();
+}
+
+// ---- options and the digitized series
+
+void TMainForm::SetSortedByX(bool sorted) {
+  Chart->srData.SetSortedByX(sorted);
+}
+
+bool TMainForm::IsHandMethod() const {
+  return MetodBox->currentIndex() >= 2;
+}
+
+void TMainForm::ApplyPlotStyle() {
+  if (OptionsForm == nullptr) return;
+  ::ApplyPlotStyle(
+      Chart->srData,
+      TPlotStyle{static_cast<int>(Truncate(OptionsForm->spLineWeight->Value())),
+                 OptionsForm->cboxLine->Selected(), OptionsForm->cboxPoint->Selected(),
+                 OptionsForm->cboxSelectPoint->Selected(), IsHandMethod(), FSelectedIndex});
+  Chart->update();
+}
+
+// ---- binding mode and region style
+
+int TMainForm::BindingMode() const {
+  return FBindingMode;
+}
+
+void TMainForm::SetBindingMode(int mode) {
+  // Only 2, 3 or 4 points exist; any other stored value means 2 points.
+  FBindingMode = mode >= 0 && mode <= 2 ? mode : 0;
+  btnAxisSet->setIcon(Glyph(FBindingMode));
+  const QString hint = QStringLiteral("Coordinates Binding by %1 Points").arg(FBindingMode + 2);
+  btnAxisSet->setProperty("hint", hint);
+  if (btnAxisSet->isEnabled()) btnAxisSet->setToolTip(hint);
+  QAction* items[] = {pmi2Points, pmi3Points, pmi4Points};
+  items[FBindingMode]->setChecked(true);
+}
+
+int TMainForm::RegionStyle() const {
+  return FRegionStyle;
+}
+
+void TMainForm::SetRegionStyle(int style) {
+  FRegionStyle = style == glRegion ? glRegion : glContour;
+  btnRegSet->setIcon(Glyph(FRegionStyle));
+  (FRegionStyle == glRegion ? pmiRegion : pmiContour)->setChecked(true);
+  Chart->update();
+}
+
+void TMainForm::ConnectHandlers() {
+  connect(miExit, &QAction::triggered, this, [this] { miExitClick(); });
+  connect(btnExit, &QToolButton::clicked, this, [this] { miExitClick(); });
+  connect(miTools, &QAction::triggered, this, [this] { miToolsClick(); });
+  connect(btnTools, &QToolButton::clicked, this, [this] { btnToolsClick(); });
+  ToolWindow97->OnClose = [this] { ToolWindow97Close(); };
+  connect(miTable, &QAction::triggered, this, [this] { miTableClick(); });
+  connect(btnTable, &QToolButton::clicked, this, [this] { btnTableClick(); });
+  ToolWndTable->OnClose = [this] { ToolWndTableClose(); };
+  connect(miTulbarLabel, &QAction::triggered, this, [this] { miTulbarLabelClick(); });
+  connect(PageControl, &QTabWidget::currentChanged, this, [this] { PageControlChange(); });
+  connect(miOptions, &QAction::triggered, this,
+          [this] { RunGuarded(this, [this] { miOptionsClick(); }); });
+  connect(miAbout, &QAction::triggered, this, [this] { Prompts().ExecDialog(*AboutBox); });
+  connect(btnStretch, &QToolButton::clicked, this, [this] { btnStretchClick(); });
+  connect(miStretch, &QAction::triggered, this, [this] {
+    miStretch->setChecked(!miStretch->isChecked());  // the button's handler sets the tick
+    btnStretch->click();
+  });
+  connect(pmi2Points, &QAction::triggered, this, [this] { SetBindingMode(0); });
+  connect(pmi3Points, &QAction::triggered, this, [this] { SetBindingMode(1); });
+  connect(pmi4Points, &QAction::triggered, this, [this] { SetBindingMode(2); });
+  connect(pmiRegion, &QAction::triggered, this, [this] { SetRegionStyle(glRegion); });
+  connect(pmiContour, &QAction::triggered, this, [this] { SetRegionStyle(glContour); });
+  connect(StepBox, &QComboBox::activated, this, [this] { StepBoxChange(); });
+  connect(MetodBox, &QComboBox::activated, this, [this] { MetodBoxChange(); });
+  AttachLimitHandlers();
+  spXIncrement->OnChange = [this] { spXIncrementChange(); };
+  spYIncrement->OnChange = [this] { spYIncrementChange(); };
+  spStep->OnChange = [this] { spStepChange(); };
+  spNumberPoints->OnChange = [this] { spNumberPointsChange(); };
+}

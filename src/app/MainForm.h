@@ -1,0 +1,268 @@
+#pragma once
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDockWidget>
+#include <QFrame>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSlider>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <memory>
+
+#include "app/SpinEdit.h"
+#include "app/StatusBar.h"
+#include "picture/FastDIB.h"
+
+class TChart;
+class TProfileFile;
+class TOptionsForm;
+class THintForm;
+class TAboutBox;
+
+// A tool window: dockable on the left or right dock or floating, with its own close button.
+class TToolWindow : public QDockWidget {
+  Q_OBJECT
+ public:
+  TToolWindow(const QString& title, QWidget* parent);
+  std::function<void()> OnClose;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+};
+
+// A two-part arrow button: the upper half and the lower half each run their own handler.
+class TSpinButton : public QWidget {
+  Q_OBJECT
+ public:
+  TSpinButton(Qt::ArrowType top, Qt::ArrowType bottom, QWidget* parent);
+  QToolButton* TopButton;
+  QToolButton* BottomButton;
+};
+
+// Where the toolbar or a tool window lies, as the settings file numbers the docks.
+enum class TDock { Floating = 0, Top = 1, Right = 2, Bottom = 3, Left = 4 };
+
+// The main window: every control, the workspace and the handlers that connect them. The
+// handlers read controls, call headless code and write controls; the definition is split by
+// subsystem (MainForm<Subsystem>.cpp).
+class TMainForm : public QMainWindow {
+  Q_OBJECT
+ public:
+  TMainForm();
+  ~TMainForm() override;
+
+  // Creates the dialogs that live for the whole run, after the main window (start-up step 3).
+  void CreateDialogs();
+
+  // ---- menu bar
+  QMenu* mnFile;
+  QMenu* mnEdit;
+  QMenu* mnView;
+  QMenu* mnTools;
+  QMenu* mnOptions;
+  QMenu* mnHelp;
+  QAction* miOpenFile;
+  QAction* miSaveData;
+  QAction* miScan;
+  QAction* miSource;
+  QAction* miExit;
+  QAction* miCopy;
+  QAction* miPaste;
+  QAction* miClearSeies;
+  QAction* miTools;
+  QAction* miTable;
+  QAction* miTulbarLabel;
+  QAction* miHideImage;
+  QAction* miHideSeies;
+  QAction* miDigitize;
+  QAction* miStretch;
+  QMenu* mnAxisSet;
+  QAction* miAxisSet;
+  QAction* mi2PointSet;
+  QAction* mi3PointSet;
+  QAction* mi4PointSet;
+  QAction* miOptions;
+  QAction* miDigHelp;
+  QAction* miVisit;
+  QAction* miAbout;
+
+  // ---- toolbar
+  QToolBar* Toolbar;
+  QToolButton* btnOpenImage;
+  QToolButton* btnSaveData;
+  QToolButton* btnCopy;
+  QToolButton* btnPaste;
+  QToolButton* btnTools;
+  QToolButton* btnTable;
+  QToolButton* btnStretch;
+  QToolButton* btnAxisSet;
+  QToolButton* btnRegSet;
+  QToolButton* btnDigital;
+  QToolButton* btnClear;
+  QToolButton* btnSeries;
+  QToolButton* btnClearSeies;
+  QToolButton* btnExit;
+  QMenu* pmPoinSet;
+  QAction* pmi2Points;
+  QAction* pmi3Points;
+  QAction* pmi4Points;
+  QMenu* pmRegionSet;
+  QAction* pmiRegion;
+  QAction* pmiContour;
+
+  // ---- tool windows
+  TToolWindow* ToolWindow97;
+  QTabWidget* PageControl;
+  QWidget* tabAxes;
+  QWidget* tabDigit;
+  QWidget* tabImage;
+  TSpinEdit* spXMin;
+  TSpinEdit* spYMin;
+  TSpinEdit* spXMax;
+  TSpinEdit* spYMax;
+  TSpinEdit* spXIncrement;
+  TSpinEdit* spYIncrement;
+  TSpinButton* spbtnX;
+  TSpinButton* spbtnY;
+  QCheckBox* chRegion;
+  TSpinEdit* spXMinReg;
+  TSpinEdit* spYMinReg;
+  TSpinEdit* spXMaxReg;
+  TSpinEdit* spYMaxReg;
+  QPushButton* btnSave;
+  QPushButton* btnLoad;
+  TSpinEdit* spStep;
+  QComboBox* StepBox;
+  TSpinEdit* spNumberPoints;
+  QComboBox* MetodBox;
+  QFrame* ColorPanel1;
+  QComboBox* ZoomBox;
+  QLabel* Image;
+  QSlider* slLightness;
+  QSlider* slContrast;
+  QSlider* slSaturation;
+  QSlider* slCuttingOff;
+  TSpinEdit* spRotate;
+  TSpinEdit* spGaussianBlur;
+  QCheckBox* chInvert;
+  QPushButton* btnReset;
+
+  TToolWindow* ToolWndTable;
+  QLabel* lbTableCaption;
+  QTableWidget* Grid;
+
+  // ---- centre and bottom
+  QWidget* Panel2;
+  TChart* Chart;
+  QScrollBar* sbrHorizontal;
+  QScrollBar* sbrVertical;
+  TStatusBar* StatusBar;
+  QTimer* Timer;
+
+  // ---- dialogs living for the whole run
+  TAboutBox* AboutBox = nullptr;
+  TOptionsForm* OptionsForm = nullptr;
+  THintForm* HintForm = nullptr;
+
+  // ---- workspace
+  std::unique_ptr<TFastDIB> FSourceDIB;
+  std::unique_ptr<TFastDIB> FWorkDIB;
+  long double FPicXMin = 0, FPicXMax = 10, FPicYMin = -3, FPicYMax = 3;
+  uint8_t FTrackExtents = 0;
+  int FSelectedIndex = -1;
+  std::vector<int32_t> FColumnRows;
+  int FRegionX1 = -1, FRegionY1 = -1, FRegionX2 = -1, FRegionY2 = -1;
+  QString FCurrentPath;
+  long double FOldStep = 1;
+  std::unique_ptr<TProfileFile> FIni;
+
+  // ---- lifecycle
+  void FormCreate();
+  void FormShow();
+  void FormClose();
+
+  // ---- view and dock handlers
+  void miToolsClick();
+  void btnToolsClick();
+  void ToolWindow97Close();
+  void miTableClick();
+  void btnTableClick();
+  void ToolWndTableClose();
+  void miTulbarLabelClick();
+  void PageControlChange();
+  void AppActivate();
+  void miExitClick();
+  void miOptionsClick();
+
+  // Shows or hides the labels of the three wide toolbar buttons, with their widths.
+  void SetToolbarLabels(bool shown);
+  // Enables or disables a toolbar button and switches the display of its hint with it.
+  static void SetButtonEnabled(QToolButton* button, bool enabled);
+
+  TDock ToolbarDock() const;
+  void DockToolbar(TDock dock);
+  // 1 right, 2 left, 3 floating, as the settings file stores a tool window's place.
+  int ToolWindowPlace(const TToolWindow* window) const;
+  void PlaceToolWindow(TToolWindow* window, int place);
+  // A docked tool window's position along its dock.
+  int PositionAlongDock(const TToolWindow* window) const;
+
+  // ---- options and the digitized series
+  void SetSortedByX(bool sorted);
+  void ApplyPlotStyle();
+  bool IsHandMethod() const;
+  bool HasPicture() const { return FSourceDIB != nullptr; }
+
+  // ---- axis ranges
+  void SetAxisLimits(bool xAxis, long double minimum, long double maximum);
+  void spXMinChange();
+  void spXMaxChange();
+  void spYMinChange();
+  void spYMaxChange();
+  void spXIncrementChange();
+  void spYIncrementChange();
+  void AttachLimitHandlers();
+
+  // ---- display mode, step, method
+  void btnStretchClick();
+  void StepBoxChange();
+  void spStepChange();
+  void spNumberPointsChange();
+  void MetodBoxChange();
+
+  // ---- binding mode and region style (images and menu ticks)
+  int BindingMode() const;  // 0, 1, 2 for 2, 3, 4 points
+  void SetBindingMode(int mode);
+  int RegionStyle() const;  // glRegion (3) or glContour (4)
+  void SetRegionStyle(int style);
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void BuildMenus();
+  void BuildToolbar();
+  void BuildToolbox();
+  void BuildTableWindow();
+  void BuildCentre();
+  void ConnectHandlers();
+  void RestoreWindowPosition();
+  void RestoreToolWindowsAtStart();
+  void RestoreOnFirstShow();
+  void SaveSettings();
+  void OnLimitFieldChange(bool xAxis, bool minField);
+
+  bool FShown = false;
+  int FBindingMode = 0;
+  int FRegionStyle = 4;
+};

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QStatusBar>
+#include <array>
+
+// The main window's status bar: four fixed sections (150, 75, 200 and 50 pixels; left,
+// centred, left, and one the program draws, which stays blank). Nothing else reaches it.
+class TStatusBar : public QStatusBar {
+  Q_OBJECT
+ public:
+  static constexpr int kPanelCount = 4;
+  static constexpr int kHeight = 19;
+
+  explicit TStatusBar(QWidget* parent = nullptr);
+  void SetPanelText(int index, const QString& text);
+  QString PanelText(int index) const { return FPanels[static_cast<size_t>(index)].text; }
+  int PanelWidth(int index) const { return FPanels[static_cast<size_t>(index)].width; }
+  Qt::Alignment PanelAlignment(int index) const {
+    return FPanels[static_cast<size_t>(index)].alignment;
+  }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  struct Panel {
+    int width;
+    Qt::Alignment alignment;
+    QString text;
+  };
+  std::array<Panel, kPanelCount> FPanels;
+};

@@ -1,0 +1,107 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "app/AppError.h"
+#include "app/ProfileFile.h"
+
+namespace {
+QByteArray ReadAll(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+void WriteAll(const QString& path, const QByteArray& data) {
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(data);
+}
+}  // namespace
+
+TEST(ProfileFile, ReadsAnyCaseCrLfBlankAndJunkLines) {
+  QTemporaryDir dir;
+  const QString path = dir.path() + "/s.ini";
+  WriteAll(path,
+           "junk line\r\n\r\n[windowposition]\r\nLEFT = 12\r\n; comment=1\r\n  Top=$10\r\n"
+           "Width=abc\r\nEmpty=\r\n[Options]\r\nGridColor=clRed\r\nQuoted=\"a b\"\r\n");
+  const TProfileFile ini(path);
+  EXPECT_EQ(ini.ReadInteger("WindowPosition", "Left", 30), 12);
+  EXPECT_EQ(ini.ReadInteger("WindowPosition", "Top", 25), 16);
+  EXPECT_EQ(ini.ReadInteger("WindowPosition", "Width", 735), 735) << "unparsable gives default";
+  EXPECT_EQ(ini.ReadInteger("WindowPosition", "Empty", 5), 5);
+  EXPECT_EQ(ini.ReadString("WindowPosition", "Empty", "x"), "") << "an empty value is a value";
+  EXPECT_EQ(ini.ReadInteger("WindowPosition", "Height", 495), 495) << "missing key";
+  EXPECT_EQ(ini.ReadString("OPTIONS", "gridcolor", "clBlue"), "clRed");
+  EXPECT_EQ(ini.ReadString("Options", "Quoted", ""), "a b");
+  EXPECT_EQ(ini.ReadString("Nowhere", "Key", "dflt"), "dflt");
+  EXPECT_TRUE(ini.ReadBool("Options", "Missing", true));
+  EXPECT_TRUE(ini.ReadBool("WindowPosition", "Left", false)) << "non-zero is true";
+}
+
+TEST(ProfileFile, WritesKeepEveryOtherLine) {
+  QTemporaryDir dir;
+  const QString path = dir.path() + "/s.ini";
+  WriteAll(path, "; settings\r\n[A]\r\nx=1\r\nodd line\r\n\r\n[B]\r\ny=2\r\n");
+  TProfileFile ini(path);
+  ini.WriteInteger("a", "X", 5);     // replaced where it stands, name as written
+  ini.WriteString("A", "z", "new");  // added at the end of its section
+  ini.WriteBool("C", "flag", true);  // new section at the end of the file
+  ini.WriteBool("B", "y", false);
+  EXPECT_EQ(ReadAll(path),
+            QByteArray("; settings\r\n[A]\r\nX=5\r\nodd line\r\nz=new\r\n\r\n[B]\r\ny=0\r\n"
+                       "[C]\r\nflag=1\r\n"));
+}
+
+TEST(ProfileFile, MissingFileReadsEmptyAndComesIntoBeingAtFirstWrite) {
+  QTemporaryDir dir;
+  const QString path = dir.path() + "/new.ini";
+  TProfileFile ini(path);
+  EXPECT_EQ(ini.ReadString("S", "k", "d"), "d");
+  ini.WriteString("S", "k", "v");
+  EXPECT_EQ(ReadAll(path), QByteArray("[S]\nk=v\n"));
+  EXPECT_EQ(ini.ReadString("S", "k", "d"), "v");
+}
+
+TEST(ProfileFile, RefusedWriteNamesTheFile) {
+  const QString path = "/nonexistent-folder-for-vantrel/s.ini";
+  TProfileFile ini(path);
+  try {
+    ini.WriteInteger("S", "k", 1);
+    FAIL() << "write succeeded";
+  } catch (const EAppError& e) {
+    EXPECT_EQ(e.Message(), "Unable to write to " + path);
+  }
+}
+
+TEST(ProfileFile, LongValuesAreCut) {
+  QTemporaryDir dir;
+  TProfileFile ini(dir.path() + "/s.ini");
+  ini.WriteString("S", "k", QString(3000, 'a'));
+  EXPECT_EQ(ini.ReadString("S", "k", "").size(), TProfileFile::kMaxValueLength);
+}
+
+TEST(SettingsFile, SeedCopiedOnceThenIgnored) {
+  QTemporaryDir dir;
+  QDir().mkpath(dir.path() + "/bin");
+  const QString exe = dir.path() + "/bin/vantrel";
+  const QString seed = dir.path() + "/bin/vantrel.ini";
+  const QString config = dir.path() + "/config";  // does not exist yet
+  WriteAll(seed, "[Path]\nCurrentPath=/seeded/\n");
+
+  const QString user = PrepareSettingsFile(exe, config);
+  EXPECT_EQ(user, config + "/Telvara Vantrel/vantrel.ini");
+  EXPECT_EQ(TProfileFile(user).ReadString("Path", "CurrentPath", ""), "/seeded/");
+
+  WriteAll(seed, "[Path]\nCurrentPath=/changed/\n");
+  EXPECT_EQ(PrepareSettingsFile(exe, config), user);
+  EXPECT_EQ(TProfileFile(user).ReadString("Path", "CurrentPath", ""), "/seeded/");
+}
+
+TEST(SettingsFile, NoSeedGivesAnEmptyUserFile) {
+  QTemporaryDir dir;
+  const QString user = PrepareSettingsFile(dir.path() + "/vantrel", dir.path() + "/cfg/");
+  EXPECT_EQ(user, dir.path() + "/cfg/Telvara Vantrel/vantrel.ini");
+  EXPECT_FALSE(QFile::exists(user));
+  EXPECT_TRUE(QDir(dir.path() + "/cfg/Telvara Vantrel").exists());
+}

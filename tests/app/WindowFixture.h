@@ -1,0 +1,139 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <deque>
+#include <functional>
+#include <memory>
+
+#include "app/MainForm.h"
+#include "app/Platform.h"
+#include "app/Prompts.h"
+
+// A desktop whose per-user folder and executable live in a temporary folder, and whose
+// pointer the test places.
+class TTestPlatform : public TPlatform {
+ public:
+  explicit TTestPlatform(QString root) : FRoot(std::move(root)) {}
+  QString ConfigFolder() const override { return FRoot + "/config"; }
+  QString ExecutablePath() const override { return FRoot + "/bin/vantrel"; }
+  QPoint CursorPos() const override { return Cursor; }
+  void SetCursorPos(const QPoint& p) override { Cursor = p; }
+  void OpenWithDefaultHandler(const QString& pathOrUrl) override { Opened << pathOrUrl; }
+  QPoint Cursor{300, 200};
+  QStringList Opened;
+
+ private:
+  QString FRoot;
+};
+
+// Modal answers given by the test; every message shown is recorded.
+class TScriptedPrompts : public TPrompts {
+ public:
+  void ShowException(QWidget*, const QString& message) override { Exceptions << message; }
+  void ShowError(QWidget*, const QString& message) override { Errors << message; }
+  bool Confirm(QWidget*, const QString& message) override {
+    Questions << message;
+    if (Answers.empty()) return false;
+    const bool answer = Answers.front();
+    Answers.pop_front();
+    return answer;
+  }
+  void ExecDialog(QDialog& dialog) override {
+    dialog.show();
+    if (OnDialog) OnDialog(dialog);
+    if (dialog.isVisible()) dialog.accept();
+  }
+  std::optional<QString> OpenFile(QWidget*, const QString& folder, const QString& filter,
+                                  bool) override {
+    LastFolder = folder;
+    LastFilter = filter;
+    return NextPath;
+  }
+  std::optional<QString> SaveFile(QWidget*, const QString& folder, const QString& fileName,
+                                  const QString& filter, const QString&) override {
+    LastFolder = folder;
+    LastFileName = fileName;
+    LastFilter = filter;
+    return NextPath;
+  }
+
+  QStringList Exceptions;
+  QStringList Errors;
+  QStringList Questions;
+  std::deque<bool> Answers;
+  std::function<void(QDialog&)> OnDialog;
+  std::optional<QString> NextPath;
+  QString LastFolder, LastFileName, LastFilter;
+};
+
+// Drives the real main window on the offscreen platform with a private settings folder.
+class WindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(FRoot.isValid());
+    QDir().mkpath(FRoot.path() + "/bin");
+    QDir().mkpath(FRoot.path() + "/config");
+    auto platform = std::make_unique<TTestPlatform>(FRoot.path());
+    TestPlatform = platform.get();
+    FOldPlatform = SetPlatform(std::move(platform));
+    auto prompts = std::make_unique<TScriptedPrompts>();
+    Scripted = prompts.get();
+    FOldPrompts = SetPrompts(std::move(prompts));
+  }
+
+  void TearDown() override {
+    Form.reset();
+    SetPrompts(std::move(FOldPrompts));
+    SetPlatform(std::move(FOldPlatform));
+  }
+
+  QString Root() const { return FRoot.path(); }
+  QString UserSettingsPath() const { return FRoot.path() + "/config/Telvara Vantrel/vantrel.ini"; }
+  QString SeedSettingsPath() const { return FRoot.path() + "/bin/vantrel.ini"; }
+
+  static void WriteFile(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+  }
+  static QByteArray ReadFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return file.readAll();
+  }
+
+  // Starts the program as main() does: construct, create the dialogs, show.
+  TMainForm& Start() {
+    Form = std::make_unique<TMainForm>();
+    Form->CreateDialogs();
+    Form->show();
+    QApplication::processEvents();
+    return *Form;
+  }
+  // Closes the window as its close box does and forgets it.
+  void Close() {
+    Form->close();
+    QApplication::processEvents();
+    Form.reset();
+  }
+  TMainForm& Restart() {
+    Close();
+    return Start();
+  }
+
+  std::unique_ptr<TMainForm> Form;
+  TTestPlatform* TestPlatform = nullptr;
+  TScriptedPrompts* Scripted = nullptr;
+
+ private:
+  QTemporaryDir FRoot;
+  std::unique_ptr<TPlatform> FOldPlatform;
+  std::unique_ptr<TPrompts> FOldPrompts;
+};
