@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractSpinBox>
+#include <QLineEdit>
 #include <functional>
 
 // The number field of every window: a text field with up and down arrows whose value is its
@@ -28,6 +29,9 @@ class TSpinEdit : public QAbstractSpinBox {
   void SetValue(long double value);
   // The value as a whole number: the text read and rounded half to even.
   int64_t AsInteger() const;
+
+  // The text field itself, as the user types into it.
+  QLineEdit* Editor() const { return lineEdit(); }
 
   std::function<void()> OnChange;
 
