@@ -45,9 +45,7 @@ void CheckPictureSize(int64_t width, int64_t height) {
                               .arg(kMaxPicturePixels / (1024 * 1024)));
 }
 
-void TFastDIB::AlignedFree::operator()(uint8_t* p) const {
-  std::free(p);
-}
+void TFastDIB::AlignedFree::operator()(uint8_t* p) const { std::free(p); }
 
 TFastDIB::TFastDIB() {
   Header.Header.Size = 40;
@@ -55,19 +53,11 @@ TFastDIB::TFastDIB() {
   Palette = Header.Colors;
 }
 
-TFastDIB::~TFastDIB() {
-  ReleaseResources();
-}
+TFastDIB::~TFastDIB() { ReleaseResources(); }
 
-uint32_t TFastDIB::RedMask() const {
-  return ReadColorWord(Header, 0);
-}
-uint32_t TFastDIB::GreenMask() const {
-  return ReadColorWord(Header, 1);
-}
-uint32_t TFastDIB::BlueMask() const {
-  return ReadColorWord(Header, 2);
-}
+uint32_t TFastDIB::RedMask() const { return ReadColorWord(Header, 0); }
+uint32_t TFastDIB::GreenMask() const { return ReadColorWord(Header, 1); }
+uint32_t TFastDIB::BlueMask() const { return ReadColorWord(Header, 2); }
 
 void TFastDIB::Allocate(int32_t width, int32_t height, int bitsPerPixel) {
   AllocateMasked(width, height, bitsPerPixel, 0, 0, 0);
@@ -80,16 +70,10 @@ void TFastDIB::AllocateMasked(int32_t width, int32_t height, int bitsPerPixel, i
     blueBits = greenBits = redBits = 8;
   }
   switch (bitsPerPixel) {
-    case 1:
-    case 4:
-    case 8:
-    case 16:
-    case 24:
-    case 32:
-      break;
+    case 1: case 4: case 8: case 16: case 24: case 32: break;
     default:
-      throw EInvalidGraphic(
-          QStringLiteral("Unsupported picture depth (%1 bits per pixel)").arg(bitsPerPixel));
+      throw EInvalidGraphic(QStringLiteral("Unsupported picture depth (%1 bits per pixel)")
+                                .arg(bitsPerPixel));
   }
   const int64_t rowCount = height < 0 ? -int64_t{height} : int64_t{height};
   CheckPictureSize(width, rowCount);
@@ -100,7 +84,7 @@ void TFastDIB::AllocateMasked(int32_t width, int32_t height, int bitsPerPixel, i
   if (!masked && bitsPerPixel == 32) blueBits = greenBits = redBits = 8;
   if (bitsPerPixel != 16 && bitsPerPixel != 32) blueBits = greenBits = redBits = 0;
   h.Compression = masked && (bitsPerPixel == 16 || bitsPerPixel == 32) ? kCompressionBitFields
-                                                                       : kCompressionRGB;
+                                                                        : kCompressionRGB;
   if (bitsPerPixel == 16 || bitsPerPixel == 32) {
     const uint32_t blue = LowBitsMask(blueBits);
     const uint32_t green = LowBitsMask(blueBits + greenBits) & ~blue;
@@ -110,9 +94,8 @@ void TFastDIB::AllocateMasked(int32_t width, int32_t height, int bitsPerPixel, i
     WriteColorWord(Header, 2, blue);
   }
 
-  if (Pixels != nullptr && width == h.Width && height == h.Height &&
-      bitsPerPixel == BitsPerPixel() && blueBits == BlueBits && greenBits == GreenBits &&
-      redBits == RedBits)
+  if (Pixels != nullptr && width == h.Width && height == h.Height && bitsPerPixel == BitsPerPixel() &&
+      blueBits == BlueBits && greenBits == GreenBits && redBits == RedBits)
     return;
 
   h.Size = 40;
@@ -220,22 +203,14 @@ void TFastDIB::PushPalette() {
 
 uint8_t TFastDIB::ExpandChannel(uint32_t v, int bits) {
   switch (bits) {
-    case 1:
-      return v != 0 ? 255 : 0;
-    case 2:
-      return static_cast<uint8_t>(v | v << 2 | v << 4 | v << 6);
-    case 3:
-      return static_cast<uint8_t>(v << 5 | v << 2 | v >> 1);
-    case 4:
-      return static_cast<uint8_t>(v | v << 4);
-    case 5:
-      return static_cast<uint8_t>(v << 3 | v >> 2);
-    case 6:
-      return static_cast<uint8_t>(v << 2 | v >> 4);
-    case 7:
-      return static_cast<uint8_t>(v << 1 | v >> 6);
-    default:
-      return static_cast<uint8_t>(v);
+    case 1: return v != 0 ? 255 : 0;
+    case 2: return static_cast<uint8_t>(v | v << 2 | v << 4 | v << 6);
+    case 3: return static_cast<uint8_t>(v << 5 | v << 2 | v >> 1);
+    case 4: return static_cast<uint8_t>(v | v << 4);
+    case 5: return static_cast<uint8_t>(v << 3 | v >> 2);
+    case 6: return static_cast<uint8_t>(v << 2 | v >> 4);
+    case 7: return static_cast<uint8_t>(v << 1 | v >> 6);
+    default: return static_cast<uint8_t>(v);
   }
 }
 
@@ -253,17 +228,13 @@ TPixelBGR TFastDIB::PixelAt(int32_t row, int32_t column) const {
     result.Red = ExpandChannel((w & RedMask()) >> RedShift, RedBits);
   };
   switch (BitsPerPixel()) {
-    case 1:
-      fromPalette((line[column >> 3] >> (7 - (column & 7))) & 1u);
-      break;
+    case 1: fromPalette((line[column >> 3] >> (7 - (column & 7))) & 1u); break;
     case 4: {
       const uint8_t b = line[column >> 1];
       fromPalette((column & 1) ? (b & 0x0Fu) : (b >> 4));
       break;
     }
-    case 8:
-      fromPalette(line[column]);
-      break;
+    case 8: fromPalette(line[column]); break;
     case 16: {
       uint16_t w;
       std::memcpy(&w, line + column * 2, 2);
@@ -286,27 +257,18 @@ TPixelBGR TFastDIB::PixelAt(int32_t row, int32_t column) const {
         result.Red = line[column * 4 + 2];
       }
       break;
-    default:
-      break;
+    default: break;
   }
   return result;
 }
 
-QImage TFastDIB::ToImage() const {
-  return ToImage(0, 0, Width(), RowCount);
-}
+QImage TFastDIB::ToImage() const { return ToImage(0, 0, Width(), RowCount); }
 
 QImage TFastDIB::ToImage(int srcX, int srcY, int w, int h) const {
   if (Pixels == nullptr) return {};
   // Clip the rectangle to the picture.
-  if (srcX < 0) {
-    w += srcX;
-    srcX = 0;
-  }
-  if (srcY < 0) {
-    h += srcY;
-    srcY = 0;
-  }
+  if (srcX < 0) { w += srcX; srcX = 0; }
+  if (srcY < 0) { h += srcY; srcY = 0; }
   w = std::min(w, Width() - srcX);
   h = std::min(h, RowCount - srcY);
   if (w <= 0 || h <= 0) return {};
@@ -330,12 +292,9 @@ QImage TFastDIB::ToImage(int srcX, int srcY, int w, int h) const {
       uint8_t* dst = image.scanLine(line);
       for (int x = 0; x < w; ++x) {
         const int c = srcX + x;
-        if (depth == 8)
-          dst[x] = src[c];
-        else if (depth == 4)
-          dst[x] = (c & 1) ? (src[c >> 1] & 0x0F) : (src[c >> 1] >> 4);
-        else
-          dst[x] = (src[c >> 3] >> (7 - (c & 7))) & 1;
+        if (depth == 8) dst[x] = src[c];
+        else if (depth == 4) dst[x] = (c & 1) ? (src[c >> 1] & 0x0F) : (src[c >> 1] >> 4);
+        else dst[x] = (src[c >> 3] >> (7 - (c & 7))) & 1;
       }
     }
     return image;
