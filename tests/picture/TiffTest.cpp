@@ -222,6 +222,29 @@ TEST(TiffDecoder, SamplesBecomeBufferPixels) {
   }
 }
 
+// Rows long enough for the vectorised channel swap, with odd tails, compared pixel by pixel.
+TEST(TiffDecoder, RgbRowsKeepEveryPixel) {
+  for (const int width : {5, 6, 7, 37}) {
+    for (const uint32_t tile : {0u, 16u}) {
+      TiffSpec spec;
+      spec.photometric = PHOTOMETRIC_RGB;
+      spec.samples = 3;
+      spec.width = width;
+      spec.height = 5;
+      spec.tile = tile;
+      for (int i = 0; i < width * 5 * 3; ++i)
+        spec.samples16.push_back(static_cast<uint16_t>((i * 89 + 7) % 256));
+      const auto picture = DecodeTiff(MakeTiff(spec));
+      for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < width; ++x) {
+          const uint16_t* p = spec.samples16.data() + (y * width + x) * 3;
+          ASSERT_EQ(TopPixel(*picture, x, y), Bgr(p[0], p[1], p[2]))
+              << "width " << width << (tile != 0 ? " tiled" : "") << " at " << x << ", " << y;
+        }
+    }
+  }
+}
+
 TEST(TiffDecoder, JpegStripsComeOutAsRgb) {
   struct Case {
     const char* name;

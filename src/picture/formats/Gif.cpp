@@ -149,9 +149,12 @@ std::unique_ptr<TFastDIB> DecodeGif(const QByteArray& fileBytes) {
                                                          : 0;
   const bool covered =
       desc.Left == 0 && desc.Top == 0 && desc.Width == screenW && desc.Height == screenH;
-  if (!covered && background != 0)
-    for (int32_t row = 0; row < picture->RowCount; ++row)
-      for (int x = 0; x < screenW; ++x) PutIndex(picture->Rows[row], depth, x, background);
+  if (!covered && background != 0) {
+    const auto fill = static_cast<uint8_t>(depth == 8   ? background
+                                           : depth == 4 ? (background << 4 | background)
+                                                        : (background & 1) * 0xFF);
+    std::memset(picture->Pixels, fill, picture->ImageSize());
+  }
 
   std::vector<GifPixelType> line(static_cast<size_t>(desc.Width));
   const int mask = (1 << depth) - 1;

@@ -7,6 +7,9 @@
 #include <cstring>
 #include <mutex>
 #include <vector>
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 #include "app/AppError.h"
 
@@ -248,6 +251,45 @@ void SetColorMap(TIFF* tiff, TFastDIB& picture, int bits) {
                           static_cast<uint8_t>(red[i] >> shift), 0};
 }
 
+// Red-green-blue to blue-green-red, in place or not. The vector path turns four pixels per
+// 16-byte load and stores exactly their 12 bytes: a wider store would overlap the next load
+// and stall it when working in place.
+void SwapRgbPortable(const uint8_t* in, uint8_t* out, uint32_t width, uint32_t from) {
+  for (uint32_t x = from; x < width; ++x) {
+    const uint8_t red = in[3 * x], green = in[3 * x + 1], blue = in[3 * x + 2];
+    out[3 * x] = blue;
+    out[3 * x + 1] = green;
+    out[3 * x + 2] = red;
+  }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+__attribute__((target("ssse3"))) void SwapRgbSsse3(const uint8_t* in, uint8_t* out,
+                                                   uint32_t width) {
+  const __m128i order = _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 12, 13, 14, 15);
+  uint32_t x = 0;
+  for (; x + 6 <= width; x += 4) {  // 16 bytes read and written stay within the row
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 3 * x));
+    const __m128i swapped = _mm_shuffle_epi8(v, order);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 3 * x), swapped);
+    const int tail = _mm_cvtsi128_si32(_mm_srli_si128(swapped, 8));
+    std::memcpy(out + 3 * x + 8, &tail, 4);
+  }
+  SwapRgbPortable(in, out, width, x);
+}
+#endif
+
+void SwapRgb(const uint8_t* in, uint8_t* out, uint32_t width) {
+#if defined(__x86_64__) || defined(__i386__)
+  static const bool ssse3 = __builtin_cpu_supports("ssse3");
+  if (ssse3) {
+    SwapRgbSsse3(in, out, width);
+    return;
+  }
+#endif
+  SwapRgbPortable(in, out, width, 0);
+}
+
 inline uint8_t Scale16(uint16_t v) {
   return static_cast<uint8_t>((v * 255u + 32767u) / 65535u);
 }
@@ -270,12 +312,7 @@ void ConvertRow(TConversion conversion, const uint8_t* in, uint8_t* out, uint32_
       break;
     }
     case TConversion::SwapRgb:
-      for (uint32_t x = 0; x < width; ++x) {
-        const uint8_t red = in[3 * x], green = in[3 * x + 1], blue = in[3 * x + 2];
-        out[3 * x] = blue;
-        out[3 * x + 1] = green;
-        out[3 * x + 2] = red;
-      }
+      SwapRgb(in, out, width);
       break;
     case TConversion::ReduceSwapRgb:
       for (uint32_t x = 0; x < width; ++x) {
@@ -350,8 +387,39 @@ class TRowReader {
   std::vector<uint8_t> FTile, FBand;
 };
 
+// Uncompressed colour strips straight from the file bytes: the channel swap is the copy.
+// Returns false (nothing written) when the strips do not have the expected shape.
+bool CopyPlainRgbStrips(TIFF* tiff, const TLayout& layout, const TMemoryFile& file,
+                        TFastDIB& picture) {
+  uint32_t rowsPerStrip = 0;
+  TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+  const uint64_t rowBytes = uint64_t{layout.Width} * 3;
+  if (rowsPerStrip == 0 || static_cast<uint64_t>(TIFFScanlineSize64(tiff)) != rowBytes)
+    return false;
+  rowsPerStrip = std::min(rowsPerStrip, layout.Height);
+  const uint32_t strips = TIFFNumberOfStrips(tiff);
+  if (uint64_t{strips} * rowsPerStrip < layout.Height) return false;
+  for (uint32_t strip = 0; strip < strips; ++strip) {
+    const uint32_t top = strip * rowsPerStrip;
+    if (top >= layout.Height) break;
+    const uint32_t rows = std::min(rowsPerStrip, layout.Height - top);
+    const uint64_t offset = TIFFGetStrileOffset(tiff, strip);
+    const uint64_t bytes = std::min<uint64_t>(TIFFGetStrileByteCount(tiff, strip), rowBytes * rows);
+    if (bytes < rowBytes * rows || offset > file.Size || file.Size - offset < bytes) return false;
+  }
+  for (uint32_t y = 0; y < layout.Height; ++y) {
+    const uint8_t* stored =
+        file.Data + TIFFGetStrileOffset(tiff, y / rowsPerStrip) + (y % rowsPerStrip) * rowBytes;
+    SwapRgb(stored, picture.Rows[picture.RowCount - 1 - static_cast<int32_t>(y)], layout.Width);
+  }
+  return true;
+}
+
 // Stored row y lands in the buffer's line y counted from the top; orientation comes after.
-void DecodeDirect(TIFF* tiff, const TLayout& layout, TFastDIB& picture) {
+void DecodeDirect(TIFF* tiff, const TLayout& layout, const TMemoryFile& file, TFastDIB& picture) {
+  if (layout.Compression == COMPRESSION_NONE && !layout.Tiled &&
+      layout.Conversion == TConversion::SwapRgb && CopyPlainRgbStrips(tiff, layout, file, picture))
+    return;
   TRowReader reader(tiff, layout);
   const bool inPlace =
       (layout.Conversion == TConversion::Same || layout.Conversion == TConversion::SwapRgb) &&
@@ -528,7 +596,7 @@ std::unique_ptr<TFastDIB> DecodeTiff(const QByteArray& fileBytes) {
   if (layout.Kind == TKind::Generic)
     DecodeGeneric(tiff, layout, *picture);
   else
-    DecodeDirect(tiff, layout, *picture);
+    DecodeDirect(tiff, layout, file, *picture);
   if (diagnostics.Failed) Fail();
   return Orient(std::move(picture), layout.Orientation);
 }
