@@ -86,11 +86,13 @@ using TDecoder = std::function<std::unique_ptr<TFastDIB>(const QByteArray&)>;
 
 // Every proper prefix of a file is refused with the decoder's message, or (when only
 // trailing bytes that carry nothing were cut) decodes to the very same picture. Returns the
-// first length that breaks the rule, with the reason; empty when all pass.
+// first length that breaks the rule, with the reason; empty when all pass. A prefix that is
+// a complete file of its own (otherLength) may decode to another picture.
 inline std::string CheckTruncations(const QByteArray& file, const TDecoder& decode,
-                                    const QString& errorText) {
+                                    const QString& errorText, qsizetype otherLength = -1) {
   const std::unique_ptr<TFastDIB> whole = decode(file);
   for (qsizetype length = 0; length < file.size(); ++length) {
+    if (length == otherLength) continue;
     try {
       const std::unique_ptr<TFastDIB> part = decode(file.left(length));
       const std::string diff = ComparePictures(*part, *whole);
