@@ -290,6 +290,17 @@ TEST(BmpDecoder, DecodesEachLayout) {
        1,
        32,
        {{0, 0, Rgb(255, 128, 0)}}},
+      {"32-bit mask over the whole word",
+       file([](BmpFile& f) {
+         f.depth = 32;
+         f.compression = kCompressionBitFields;
+         f.masks = {0xFFFFFFFF, 0, 0};
+         PutLE32(f.pixels, 0xAB123456);
+       }),
+       1,
+       1,
+       32,
+       {{0, 0, Rgb(0xAB, 0, 0)}}},
       {"24-bit padded lines",
        file([](BmpFile& f) {
          f.height = 2;

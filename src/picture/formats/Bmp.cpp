@@ -202,7 +202,7 @@ void DecodeBitFields(const Header& h, const uint8_t* pixels, uint64_t stride, co
     return;
   }
   auto channelValue = [](uint32_t word, const Channel& c) {
-    return c.Bits == 0 ? 0u : (word >> c.Shift) & ((uint32_t{1} << c.Bits) - 1);
+    return static_cast<uint32_t>((word >> c.Shift) & ((uint64_t{1} << c.Bits) - 1));
   };
   if (h.Depth == 16 && narrow && red.Bits + green.Bits + blue.Bits <= 16) {
     dib.AllocateMasked(width, rows, 16, blue.Bits, green.Bits, red.Bits);
