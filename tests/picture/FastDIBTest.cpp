@@ -4,9 +4,14 @@
 #include "picture/FastDIB.h"
 
 TEST(FastDIB, RowLayoutPerDepth) {
-  struct Case { const char* name; int width, depth, rowBytes, rowGap; };
-  const Case cases[] = {{"24-bit width 3", 3, 24, 12, 3}, {"1-bit width 5", 5, 1, 4, 3},
-                        {"4-bit width 3", 3, 4, 4, 2},    {"16-bit width 10", 10, 16, 20, 0},
+  struct Case {
+    const char* name;
+    int width, depth, rowBytes, rowGap;
+  };
+  const Case cases[] = {{"24-bit width 3", 3, 24, 12, 3},
+                        {"1-bit width 5", 5, 1, 4, 3},
+                        {"4-bit width 3", 3, 4, 4, 2},
+                        {"16-bit width 10", 10, 16, 20, 0},
                         {"32-bit width 7", 7, 32, 28, 0}};
   for (const auto& c : cases) {
     TFastDIB dib;
