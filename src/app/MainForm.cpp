@@ -500,6 +500,13 @@ void TMainForm::ConnectHandlers() {
   connect(pmiContour, &QAction::triggered, this, [this] { SetRegionStyle(glContour); });
   connect(StepBox, &QComboBox::activated, this, [this] { StepBoxChange(); });
   connect(MetodBox, &QComboBox::activated, this, [this] { MetodBoxChange(); });
+  connect(sbrHorizontal, &QScrollBar::valueChanged, this, [this] { sbrHorizontalChange(); });
+  connect(sbrVertical, &QScrollBar::valueChanged, this, [this] { sbrVerticalChange(); });
+  connect(btnClear, &QToolButton::clicked, this, [this] { btnClearClick(); });
+  connect(miHideImage, &QAction::triggered, this, [this] { miHideImageClick(); });
+  connect(btnSeries, &QToolButton::clicked, this, [this] { btnSeriesClick(); });
+  connect(miHideSeies, &QAction::triggered, this, [this] { miHideSeiesClick(); });
+  Chart->OnResize = [this] { ChartResize(); };
   AttachLimitHandlers();
   spXIncrement->OnChange = [this] { spXIncrementChange(); };
   spYIncrement->OnChange = [this] { spYIncrementChange(); };

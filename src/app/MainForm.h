@@ -21,6 +21,7 @@
 #include "app/SpinEdit.h"
 #include "app/StatusBar.h"
 #include "picture/FastDIB.h"
+#include "plot/PlotGeometry.h"
 
 class TChart;
 class TProfileFile;
@@ -232,8 +233,25 @@ class TMainForm : public QMainWindow {
   void spYIncrementChange();
   void AttachLimitHandlers();
 
-  // ---- display mode, step, method
+  // ---- display mode and the picture on the plot
   void btnStretchClick();
+  void DrawPicture();
+  void UpdateScrollBars();
+  void sbrHorizontalChange();
+  void sbrVerticalChange();
+  void ChartResize();
+  void btnClearClick();
+  void miHideImageClick();
+  void btnSeriesClick();
+  void miHideSeiesClick();
+  long double XUnitsPerPixel() const;
+  long double YUnitsPerPixel() const;
+  TExtent Extent() const { return {FPicXMin, FPicXMax, FPicYMin, FPicYMax}; }
+  bool FitMode() const { return btnStretch->isChecked(); }
+  // Writes a pair of limit fields and applies them to the axis once.
+  void WriteLimitFields(bool xAxis, long double minimum, long double maximum);
+
+  // ---- step and method
   void StepBoxChange();
   void spStepChange();
   void spNumberPointsChange();

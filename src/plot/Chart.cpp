@@ -1,13 +1,42 @@
 #include "plot/Chart.h"
 
+#include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
+#include <cmath>
+
+#include "app/NumberText.h"
+
+namespace {
+constexpr int kTickLength = 4;
+constexpr int kMinorTicks = 4;
+constexpr int kMarkerRadius = 4;
+constexpr int kHitDistance = 3;
+constexpr size_t kMostTicks = 200;
+
+// A step of 1, 2 or 5 times a power of ten at least as large as rough.
+double NiceStep(double rough) {
+  if (!(rough > 0) || !std::isfinite(rough)) return 1;
+  const double power = std::pow(10.0, std::floor(std::log10(rough)));
+  for (double m : {1.0, 2.0, 5.0, 10.0})
+    if (m * power >= rough) return m * power;
+  return 10 * power;
+}
+
+double DistanceToSegment(const QPointF& p, const QPointF& a, const QPointF& b) {
+  const QPointF ab = b - a;
+  const double length2 = QPointF::dotProduct(ab, ab);
+  const double t = length2 == 0 ? 0 : std::clamp(QPointF::dotProduct(p - a, ab) / length2, 0.0, 1.0);
+  const QPointF nearest = a + t * ab;
+  return std::hypot(p.x() - nearest.x(), p.y() - nearest.y());
+}
+}  // namespace
 
 TChart::TChart(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("Chart"));
-  setAutoFillBackground(true);
-  QPalette palette = this->palette();
-  palette.setColor(QPalette::Window, Qt::white);
-  setPalette(palette);
+  setMouseTracking(true);
+  setMinimumSize(60, 60);
+  srData.SeriesColor = clRed;
 }
 
 void TChart::SetTitle(const QString& title) {
@@ -15,12 +44,244 @@ void TChart::SetTitle(const QString& title) {
   update();
 }
 
+std::vector<double> TChart::Ticks(const TChartAxis& axis, int length, int labelSpan) const {
+  const double range = axis.Maximum - axis.Minimum;
+  std::vector<double> ticks;
+  if (!(range > 0) || length <= 0) return ticks;
+  double step = axis.Increment;
+  if (!(step > 0) || range / step > static_cast<double>(kMostTicks)) {
+    const int count = std::max(1, length / std::max(1, labelSpan));
+    step = NiceStep(range / count);
+  }
+  const double first = std::ceil(axis.Minimum / step - 1e-9) * step;
+  for (double v = first; v <= axis.Maximum + step * 1e-9 && ticks.size() < kMostTicks;
+       v = first + step * static_cast<double>(ticks.size()))
+    ticks.push_back(std::fabs(v) < step * 1e-12 ? 0 : v);
+  return ticks;
+}
+
+QString TChart::AxisLabel(bool xAxis, double value) const {
+  const TChartAxis& axis = xAxis ? BottomAxis : LeftAxis;
+  (void)axis;
+  return FormatGeneral(value, 6, 0);
+}
+
+TChart::Layout TChart::ComputeLayout() const {
+  const QFontMetrics metrics = fontMetrics();
+  const int marginX = width() / 100, marginY = height() / 100;
+  const int titleHeight = metrics.height() + 4;
+  const int bottomLabels = kTickLength + metrics.height() + 2;
+  Layout layout;
+  // Y labels first with a provisional height, then the left edge from their widest text.
+  const int provisionalHeight = std::max(1, height() - 2 * marginY - titleHeight - bottomLabels);
+  layout.yTicks = Ticks(LeftAxis, provisionalHeight, metrics.height() * 2);
+  int labelWidth = metrics.horizontalAdvance(QStringLiteral("0"));
+  for (double v : layout.yTicks) labelWidth = std::max(labelWidth, metrics.horizontalAdvance(AxisLabel(false, v)));
+  TPlotArea& a = layout.area;
+  a.L = marginX + labelWidth + kTickLength + 4;
+  a.T = marginY + titleHeight;
+  const int rightRoom = metrics.horizontalAdvance(AxisLabel(true, BottomAxis.Maximum)) / 2 + 2;
+  a.PW = std::max(0, width() - a.L - marginX - rightRoom);
+  a.PH = std::max(0, height() - a.T - marginY - bottomLabels);
+  layout.yTicks = Ticks(LeftAxis, a.PH, metrics.height() * 2);
+  int xLabelWidth = metrics.horizontalAdvance(AxisLabel(true, BottomAxis.Minimum));
+  xLabelWidth = std::max(xLabelWidth, metrics.horizontalAdvance(AxisLabel(true, BottomAxis.Maximum)));
+  layout.xTicks = Ticks(BottomAxis, a.PW, xLabelWidth * 3 / 2 + 8);
+  return layout;
+}
+
+TPlotArea TChart::PlotArea() const { return ComputeLayout().area; }
+
+std::vector<double> TChart::MajorTicks(bool xAxis) const {
+  const Layout layout = ComputeLayout();
+  return xAxis ? layout.xTicks : layout.yTicks;
+}
+
+int TChart::XToPixel(long double x) const {
+  return ValueToPlotX(x, BottomAxis.Minimum, BottomAxis.Maximum, PlotArea());
+}
+int TChart::YToPixel(long double y) const {
+  return ValueToPlotY(y, LeftAxis.Minimum, LeftAxis.Maximum, PlotArea());
+}
+long double TChart::PixelToX(int px) const {
+  return PlotXToValue(px, BottomAxis.Minimum, BottomAxis.Maximum, PlotArea());
+}
+long double TChart::PixelToY(int py) const {
+  return PlotYToValue(py, LeftAxis.Minimum, LeftAxis.Maximum, PlotArea());
+}
+
+QRect TChart::RegionRect() const {
+  const TPlotArea area = PlotArea();
+  const int x0 = ValueToPlotX(srRegion.X0, BottomAxis.Minimum, BottomAxis.Maximum, area);
+  const int x1 = ValueToPlotX(srRegion.X1, BottomAxis.Minimum, BottomAxis.Maximum, area);
+  const int y0 = ValueToPlotY(srRegion.Y0, LeftAxis.Minimum, LeftAxis.Maximum, area);
+  const int y1 = ValueToPlotY(srRegion.Y1, LeftAxis.Minimum, LeftAxis.Maximum, area);
+  return QRect(QPoint(std::min(x0, x1), std::min(y0, y1)), QPoint(std::max(x0, x1), std::max(y0, y1)));
+}
+
+TChartSeries TChart::SeriesAt(const QPoint& pos, int* index) const {
+  const TPlotArea area = PlotArea();
+  auto at = [&](double x, double y) {
+    return QPointF(ValueToPlotX(x, BottomAxis.Minimum, BottomAxis.Maximum, area),
+                   ValueToPlotY(y, LeftAxis.Minimum, LeftAxis.Maximum, area));
+  };
+  const QPointF p(pos);
+  if (AxisMarkersVisible)
+    for (size_t i = 0; i < srAxis.size(); ++i)
+      if (QLineF(p, at(srAxis[i].X, srAxis[i].Y)).length() <= kMarkerRadius + 1) {
+        if (index) *index = static_cast<int>(i);
+        return TChartSeries::Axis;
+      }
+  if (srData.Active) {
+    for (size_t i = 0; i < srData.Count(); ++i) {
+      const QPointF a = at(srData[i].X, srData[i].Y);
+      const bool onMarker = srData.PointsVisible && QLineF(p, a).length() <= kMarkerRadius + 1;
+      const bool onLine =
+          i + 1 < srData.Count() && DistanceToSegment(p, a, at(srData[i + 1].X, srData[i + 1].Y)) <= kHitDistance;
+      if (onMarker || onLine) {
+        if (index) *index = static_cast<int>(i);
+        return TChartSeries::Data;
+      }
+    }
+  }
+  if (srRegion.Active) {
+    const QRect r = RegionRect();
+    const bool inside = r.adjusted(-kHitDistance, -kHitDistance, kHitDistance, kHitDistance).contains(pos);
+    const bool inner = r.adjusted(kHitDistance, kHitDistance, -kHitDistance, -kHitDistance).contains(pos);
+    if (inside && (!inner || srRegion.Hatched)) {
+      if (index) *index = -1;
+      return TChartSeries::Region;
+    }
+  }
+  return TChartSeries::None;
+}
+
+void TChart::Render(QPainter& painter) const {
+  const Layout layout = ComputeLayout();
+  const TPlotArea& a = layout.area;
+  const QRect area(a.L, a.T, a.PW, a.PH);
+  painter.fillRect(rect(), Qt::white);
+
+  if (!BackImage.isNull() && a.PW > 0 && a.PH > 0) {
+    painter.save();
+    painter.setClipRect(area);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    if (StretchBackImage)
+      painter.drawImage(area, BackImage);
+    else
+      painter.drawImage(QPoint(a.L, a.T), BackImage);
+    painter.restore();
+  }
+
+  const QFontMetrics metrics = fontMetrics();
+  // Grid lines and ticks.
+  auto xPixel = [&](double v) { return ValueToPlotX(v, BottomAxis.Minimum, BottomAxis.Maximum, a); };
+  auto yPixel = [&](double v) { return ValueToPlotY(v, LeftAxis.Minimum, LeftAxis.Maximum, a); };
+  painter.setPen(QPen(ToQColor(BottomAxis.GridColor), 1, Qt::DotLine));
+  for (double v : layout.xTicks) painter.drawLine(xPixel(v), a.T, xPixel(v), a.T + a.PH);
+  painter.setPen(QPen(ToQColor(LeftAxis.GridColor), 1, Qt::DotLine));
+  for (double v : layout.yTicks) painter.drawLine(a.L, yPixel(v), a.L + a.PW, yPixel(v));
+  painter.setPen(QPen(Qt::black, 1));
+  painter.drawRect(area.adjusted(0, 0, -1, -1));
+  auto minorTicks = [&](const std::vector<double>& ticks, bool x) {
+    if (ticks.size() < 2) return;
+    const double step = ticks[1] - ticks[0];
+    const TChartAxis& axis = x ? BottomAxis : LeftAxis;
+    for (double major = ticks.front() - step; major <= ticks.back(); major += step)
+      for (int m = 1; m <= kMinorTicks; ++m) {
+        const double v = major + step * m / (kMinorTicks + 1);
+        if (v < axis.Minimum || v > axis.Maximum) continue;
+        if (x)
+          painter.drawLine(xPixel(v), a.T + a.PH, xPixel(v), a.T + a.PH + kTickLength / 2);
+        else
+          painter.drawLine(a.L - kTickLength / 2, yPixel(v), a.L, yPixel(v));
+      }
+  };
+  minorTicks(layout.xTicks, true);
+  minorTicks(layout.yTicks, false);
+  for (double v : layout.xTicks) {
+    const int x = xPixel(v);
+    painter.drawLine(x, a.T + a.PH, x, a.T + a.PH + kTickLength);
+    const QString text = AxisLabel(true, v);
+    const int w = metrics.horizontalAdvance(text);
+    painter.drawText(x - w / 2, a.T + a.PH + kTickLength + metrics.ascent() + 1, text);
+  }
+  for (double v : layout.yTicks) {
+    const int y = yPixel(v);
+    painter.drawLine(a.L - kTickLength, y, a.L, y);
+    const QString text = AxisLabel(false, v);
+    painter.drawText(a.L - kTickLength - 2 - metrics.horizontalAdvance(text),
+                     y + metrics.ascent() / 2 - 1, text);
+  }
+  painter.drawText(QRect(0, height() / 100, width(), metrics.height() + 2), Qt::AlignHCenter, FTitle);
+
+  painter.save();
+  painter.setClipRect(area);
+  painter.setRenderHint(QPainter::Antialiasing, false);
+  if (srData.Active && srData.Visible && !srData.IsEmpty()) {
+    QPolygon line;
+    for (const auto& p : srData.Points()) line << QPoint(xPixel(p.X), yPixel(p.Y));
+    if (srData.LineWidth > 0) {
+      painter.setPen(QPen(ToQColor(srData.SeriesColor), srData.LineWidth));
+      painter.drawPolyline(line);
+    }
+    if (srData.PointsVisible) {
+      for (size_t i = 0; i < srData.Count(); ++i) {
+        painter.setPen(QPen(Qt::black, 1));
+        painter.setBrush(ToQColor(srData[i].Color));
+        painter.drawEllipse(line[static_cast<int>(i)], kMarkerRadius, kMarkerRadius);
+      }
+    }
+  }
+  if (AxisMarkersVisible) {
+    for (const TAxisMarker& m : srAxis) {
+      painter.setPen(QPen(Qt::black, 1));
+      painter.setBrush(ToQColor(m.Color));
+      painter.drawEllipse(QPoint(xPixel(m.X), yPixel(m.Y)), kMarkerRadius, kMarkerRadius);
+    }
+  }
+  if (srRegion.Active) {
+    // Inverting the pixels under the outline keeps it visible on any picture.
+    painter.setCompositionMode(QPainter::RasterOp_NotDestination);
+    painter.setPen(QPen(Qt::white, 2));
+    painter.setBrush(srRegion.Hatched ? QBrush(Qt::white, Qt::BDiagPattern) : QBrush(Qt::NoBrush));
+    painter.drawRect(RegionRect());
+  }
+  painter.restore();
+}
+
 void TChart::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  const int marginX = width() / 100 + 40, marginY = height() / 100 + 20;
-  const QRect area(marginX, marginY, width() - 2 * marginX, height() - 2 * marginY);
-  painter.setPen(ToQColor(LeftAxis.GridColor));
-  painter.drawRect(area);
-  painter.setPen(Qt::black);
-  painter.drawText(QRect(0, 0, width(), marginY), Qt::AlignCenter, FTitle);
+  Render(painter);
+}
+
+void TChart::mousePressEvent(QMouseEvent* event) {
+  const QPoint pos = event->position().toPoint();
+  if (OnMouseDown) OnMouseDown(event->button(), event->modifiers(), pos.x(), pos.y());
+  int index = -1;
+  const TChartSeries hit = SeriesAt(pos, &index);
+  if (hit != TChartSeries::None) {
+    if (OnClickSeries) OnClickSeries(hit, index, event->button(), event->modifiers(), pos.x(), pos.y());
+  } else if (OnClickBackground) {
+    OnClickBackground(event->button(), event->modifiers(), pos.x(), pos.y());
+  }
+}
+
+void TChart::mouseMoveEvent(QMouseEvent* event) {
+  const QPoint pos = event->position().toPoint();
+  if (OnMouseMove) OnMouseMove(event->buttons(), event->modifiers(), pos.x(), pos.y());
+}
+
+void TChart::mouseReleaseEvent(QMouseEvent* event) {
+  const QPoint pos = event->position().toPoint();
+  if (OnMouseUp) OnMouseUp(event->button(), event->modifiers(), pos.x(), pos.y());
+}
+
+void TChart::mouseDoubleClickEvent(QMouseEvent*) {
+  if (OnDblClick) OnDblClick();
+}
+
+void TChart::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  if (OnResize) OnResize();
 }
