@@ -322,7 +322,8 @@ void MapPictureFrom(const TFastDIB& source, TFastDIB& destination, bool invert,
   if (source.IsEmpty()) return;
   const int depth = source.BitsPerPixel();
   const TKernels& k = Kernels();
-  if (depth != 24 && depth != 32) {
+  // Palette and word pictures, and plain copies, need no per-byte composition.
+  if ((depth != 24 && depth != 32) || table == nullptr) {
     if (invert)
       k.InvertCopy(source.Pixels, destination.Pixels, source.ImageSize());
     else
@@ -335,10 +336,7 @@ void MapPictureFrom(const TFastDIB& source, TFastDIB& destination, bool invert,
     return;
   }
   TChannelTable composed;
-  for (int v = 0; v < 256; ++v) {
-    const int in = invert ? v ^ 0xFF : v;
-    composed[v] = table != nullptr ? (*table)[in] : static_cast<uint8_t>(in);
-  }
+  for (int v = 0; v < 256; ++v) composed[v] = (*table)[invert ? v ^ 0xFF : v];
   const int bpp = depth / 8;
   const uint8_t extra = invert ? 0xFF : 0;
   if (source.RowGap == 0) {

@@ -96,47 +96,96 @@ FX_AVX512 inline __m256i SaturateChannel(__m512i base, __m512i s7, __m512i c, __
   return _mm512_cvtepi16_epi8(v);
 }
 
-FX_AVX512 void SaturatePixels(uint8_t* pixels, size_t count, int bpp, const TSaturation& sat) {
-  const __m512i idxBG = ChannelIndices(bpp, 0, 1), idxRA = ChannelIndices(bpp, 2, 3);
-  const __m512i outLo = InterleaveIndices(bpp, 0), outHi = InterleaveIndices(bpp, 64);
-  const __m512i s7 = _mm512_set1_epi16(static_cast<short>(sat.S << 7));
-  const __m512i t = _mm512_set1_epi16(static_cast<short>(sat.T));
-  const __m512i one = _mm512_set1_epi16(1);
-  const __m512i third = _mm512_set1_epi16(static_cast<short>(43691));
-  const size_t hiBytes = 32 * static_cast<size_t>(bpp) - 64;  // 32 or 64
-  for (size_t p = 0; p < count; p += 32) {
-    uint8_t* q = pixels + p * static_cast<size_t>(bpp);
-    const size_t bytes = std::min<size_t>(32, count - p) * static_cast<size_t>(bpp);
-    const __mmask64 mLo = FirstBits(std::min<size_t>(bytes, 64));
-    const __mmask64 mHi = bytes > 64 ? FirstBits(std::min(bytes - 64, hiBytes)) : 0;
-    const __m512i a = _mm512_maskz_loadu_epi8(mLo, q), b = _mm512_maskz_loadu_epi8(mHi, q + 64);
-    const __m512i bg = _mm512_permutex2var_epi8(a, idxBG, b);
-    const __m512i ra = _mm512_permutex2var_epi8(a, idxRA, b);
-    const __m512i B = _mm512_cvtepu8_epi16(_mm512_castsi512_si256(bg));
-    const __m512i G = _mm512_cvtepu8_epi16(_mm512_extracti64x4_epi64(bg, 1));
-    const __m512i R = _mm512_cvtepu8_epi16(_mm512_castsi512_si256(ra));
-    const __m512i m = _mm512_add_epi16(_mm512_add_epi16(B, G), R);
-    // m div 3 for m <= 765: m * 43691 >> 17.
-    const __m512i grey = _mm512_srli_epi16(_mm512_mulhi_epu16(m, third), 1);
-    const __m512i base = _mm512_sub_epi16(_mm512_add_epi16(grey, one), T1(s7, grey));
-    const __m256i b8 = SaturateChannel(base, s7, B, t), g8 = SaturateChannel(base, s7, G, t);
-    const __m256i r8 = SaturateChannel(base, s7, R, t);
-    const __m512i newBG = _mm512_inserti64x4(_mm512_castsi256_si512(b8), g8, 1);
-    const __m512i newRA =
-        _mm512_inserti64x4(_mm512_castsi256_si512(r8), _mm512_extracti64x4_epi64(ra, 1), 1);
-    _mm512_mask_storeu_epi8(q, mLo, _mm512_permutex2var_epi8(newBG, outLo, newRA));
-    if (mHi) _mm512_mask_storeu_epi8(q + 64, mHi, _mm512_permutex2var_epi8(newBG, outHi, newRA));
-  }
+struct TSaturationVectors {
+  __m512i IdxBG, IdxRA, OutLo, OutHi, S7, T, One, Third;
+};
+
+// 32 pixels of Bpp bytes held as two vectors: the first 64 bytes, and the 32 or 64 after.
+template <int Bpp>
+FX_AVX512 inline void Saturate32(const TSaturationVectors& v, __m512i a, __m512i b, __m512i& outA,
+                                 __m512i& outB) {
+  const __m512i bg = _mm512_permutex2var_epi8(a, v.IdxBG, b);
+  const __m512i ra = _mm512_permutex2var_epi8(a, v.IdxRA, b);
+  const __m512i B = _mm512_cvtepu8_epi16(_mm512_castsi512_si256(bg));
+  const __m512i G = _mm512_cvtepu8_epi16(_mm512_extracti64x4_epi64(bg, 1));
+  const __m512i R = _mm512_cvtepu8_epi16(_mm512_castsi512_si256(ra));
+  const __m512i m = _mm512_add_epi16(_mm512_add_epi16(B, G), R);
+  // m div 3 for m <= 765: m * 43691 >> 17.
+  const __m512i grey = _mm512_srli_epi16(_mm512_mulhi_epu16(m, v.Third), 1);
+  const __m512i base = _mm512_sub_epi16(_mm512_add_epi16(grey, v.One), T1(v.S7, grey));
+  const __m256i b8 = SaturateChannel(base, v.S7, B, v.T), g8 = SaturateChannel(base, v.S7, G, v.T);
+  const __m256i r8 = SaturateChannel(base, v.S7, R, v.T);
+  const __m512i newBG = _mm512_inserti64x4(_mm512_castsi256_si512(b8), g8, 1);
+  const __m512i newRA =
+      _mm512_inserti64x4(_mm512_castsi256_si512(r8), _mm512_extracti64x4_epi64(ra, 1), 1);
+  outA = _mm512_permutex2var_epi8(newBG, v.OutLo, newRA);
+  outB = _mm512_permutex2var_epi8(newBG, v.OutHi, newRA);
 }
 
-FX_AVX512 inline __m256i Mean4(const uint8_t* a, const uint8_t* b, const uint8_t* c,
-                               const uint8_t* d, __mmask32 m) {
-  const __m512i s =
-      _mm512_add_epi16(_mm512_add_epi16(_mm512_cvtepu8_epi16(_mm256_maskz_loadu_epi8(m, a)),
-                                        _mm512_cvtepu8_epi16(_mm256_maskz_loadu_epi8(m, b))),
-                       _mm512_add_epi16(_mm512_cvtepu8_epi16(_mm256_maskz_loadu_epi8(m, c)),
-                                        _mm512_cvtepu8_epi16(_mm256_maskz_loadu_epi8(m, d))));
-  return _mm512_cvtepi16_epi8(_mm512_srli_epi16(s, 2));
+template <int Bpp>
+FX_AVX512 void SaturatePixelsT(uint8_t* pixels, size_t count, const TSaturation& sat) {
+  const TSaturationVectors v{ChannelIndices(Bpp, 0, 1),
+                             ChannelIndices(Bpp, 2, 3),
+                             InterleaveIndices(Bpp, 0),
+                             InterleaveIndices(Bpp, 64),
+                             _mm512_set1_epi16(static_cast<short>(sat.S << 7)),
+                             _mm512_set1_epi16(static_cast<short>(sat.T)),
+                             _mm512_set1_epi16(1),
+                             _mm512_set1_epi16(static_cast<short>(43691))};
+  size_t p = 0;
+  __m512i outA, outB;
+  // Whole blocks with plain loads and stores: a masked store whose footprint overlaps the
+  // next block's load would stall that load until the store retires.
+  for (; p + 32 <= count; p += 32) {
+    uint8_t* q = pixels + p * Bpp;
+    const __m512i a = _mm512_loadu_si512(q);
+    if constexpr (Bpp == 3) {
+      Saturate32<Bpp>(
+          v, a,
+          _mm512_castsi256_si512(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + 64))),
+          outA, outB);
+      _mm512_storeu_si512(q, outA);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(q + 64), _mm512_castsi512_si256(outB));
+    } else {
+      Saturate32<Bpp>(v, a, _mm512_loadu_si512(q + 64), outA, outB);
+      _mm512_storeu_si512(q, outA);
+      _mm512_storeu_si512(q + 64, outB);
+    }
+  }
+  if (p == count) return;
+  uint8_t* q = pixels + p * Bpp;
+  const size_t bytes = (count - p) * Bpp;
+  const __mmask64 mLo = FirstBits(std::min<size_t>(bytes, 64));
+  const __mmask64 mHi = bytes > 64 ? FirstBits(bytes - 64) : 0;
+  Saturate32<Bpp>(v, _mm512_maskz_loadu_epi8(mLo, q), _mm512_maskz_loadu_epi8(mHi, q + 64), outA,
+                  outB);
+  _mm512_mask_storeu_epi8(q, mLo, outA);
+  if (mHi) _mm512_mask_storeu_epi8(q + 64, mHi, outB);
+}
+
+FX_AVX512 void SaturatePixels(uint8_t* pixels, size_t count, int bpp, const TSaturation& sat) {
+  if (bpp == 3)
+    SaturatePixelsT<3>(pixels, count, sat);
+  else
+    SaturatePixelsT<4>(pixels, count, sat);
+}
+
+// floor((a + b) / 2) per byte, and the bit it drops.
+FX_AVX512 inline __m512i HalfSum(__m512i a, __m512i b, __m512i& dropped) {
+  dropped = _mm512_xor_si512(a, b);
+  const __m512i half = _mm512_and_si512(_mm512_srli_epi16(dropped, 1), _mm512_set1_epi8(0x7F));
+  return _mm512_add_epi8(_mm512_and_si512(a, b), half);
+}
+
+// floor((a + b + c + d) / 4) per byte without widening: halve twice, and add back the one
+// case where the three dropped halves make a whole unit.
+FX_AVX512 inline __m512i Mean4(__m512i a, __m512i b, __m512i c, __m512i d) {
+  __m512i d1, d2, d3;
+  const __m512i x = HalfSum(a, b, d1), y = HalfSum(c, d, d2), z = HalfSum(x, y, d3);
+  // 0x80: d1 & d2 & d3.
+  const __m512i carry =
+      _mm512_and_si512(_mm512_ternarylogic_epi64(d1, d2, d3, 0x80), _mm512_set1_epi8(1));
+  return _mm512_add_epi8(z, carry);
 }
 
 FX_AVX512 void BlurRow(uint8_t* dst, const uint8_t* lo, const uint8_t* hi, int width, int bpp,
@@ -145,12 +194,23 @@ FX_AVX512 void BlurRow(uint8_t* dst, const uint8_t* lo, const uint8_t* hi, int w
   BlurColumns(dst, lo, hi, width, bpp, r, 0, left);
   const ptrdiff_t rb = static_cast<ptrdiff_t>(r) * bpp;
   // The fourth byte of a 4-byte pixel keeps its value.
-  const __mmask32 colour = bpp == 4 ? 0x77777777u : ~0u;
+  const __mmask64 colour = bpp == 4 ? 0x7777777777777777ULL : ~0ULL;
   const size_t end = static_cast<size_t>(right) * bpp;
-  for (size_t i = static_cast<size_t>(left) * bpp; i < end; i += 32) {
-    const __mmask32 m = static_cast<__mmask32>(FirstBits(std::min<size_t>(32, end - i)));
-    const __m256i v = Mean4(lo + i - rb, lo + i + rb, hi + i - rb, hi + i + rb, m);
-    _mm256_mask_storeu_epi8(dst + i, m & colour, v);
+  size_t i = static_cast<size_t>(left) * bpp;
+  for (; i + 64 <= end; i += 64) {
+    const __m512i v = Mean4(_mm512_loadu_si512(lo + i - rb), _mm512_loadu_si512(lo + i + rb),
+                            _mm512_loadu_si512(hi + i - rb), _mm512_loadu_si512(hi + i + rb));
+    if (bpp == 4)
+      _mm512_mask_storeu_epi8(dst + i, colour, v);
+    else
+      _mm512_storeu_si512(dst + i, v);
+  }
+  if (i < end) {
+    const __mmask64 m = FirstBits(end - i);
+    const __m512i v =
+        Mean4(_mm512_maskz_loadu_epi8(m, lo + i - rb), _mm512_maskz_loadu_epi8(m, lo + i + rb),
+              _mm512_maskz_loadu_epi8(m, hi + i - rb), _mm512_maskz_loadu_epi8(m, hi + i + rb));
+    _mm512_mask_storeu_epi8(dst + i, m & colour, v);
   }
   BlurColumns(dst, lo, hi, width, bpp, r, right, width);
 }
