@@ -35,6 +35,8 @@ TChannelTable Compose(const TChannelTable& first, const TChannelTable& then) {
 }  // namespace
 
 void ApplyAdjustments(const TFastDIB& source, TFastDIB& work, const TAdjustments& settings) {
+  if (&source == &work)
+    throw std::invalid_argument("The working picture must be another buffer than the source");
   Validate(settings);
   if (source.IsEmpty()) {
     work.ReleaseResources();

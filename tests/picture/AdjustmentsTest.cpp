@@ -140,6 +140,7 @@ TEST(Adjustments, RefusesSettingsOutOfRange) {
       {"blur 101", Settings([](TAdjustments& s) { s.Blur = 101; })},
       {"rotation not a number", Settings([](TAdjustments& s) { s.Rotate = NAN; })},
   };
+  EXPECT_THROW(ApplyAdjustments(work, work, TAdjustments{}), std::invalid_argument);
   for (const auto& c : cases) {
     EXPECT_THROW(ApplyAdjustments(*source, work, c.settings), std::invalid_argument) << c.name;
     EXPECT_TRUE(SameBytes(work, *source)) << c.name << ": untouched";
