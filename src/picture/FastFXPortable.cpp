@@ -60,17 +60,43 @@ void BlurColumns(uint8_t* dst, const uint8_t* lo, const uint8_t* hi, int width, 
 
 namespace {
 
+uint64_t Load8(const uint8_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;
+}
+
+// floor((a + b) / 2) in each byte of a word, and the bits it drops: no byte carries into
+// the next, because a & b plus half of a ^ b never exceeds 255.
+uint64_t HalfSum(uint64_t a, uint64_t b, uint64_t& dropped) {
+  dropped = a ^ b;
+  return (a & b) + ((dropped >> 1) & 0x7F7F7F7F7F7F7F7FULL);
+}
+
+// floor((a + b + c + d) / 4) in each byte: halve twice, and add back the one unit that the
+// three dropped halves make when all three are set.
+uint64_t Mean4Bytes(uint64_t a, uint64_t b, uint64_t c, uint64_t d) {
+  uint64_t d1, d2, d3;
+  const uint64_t x = HalfSum(a, b, d1), y = HalfSum(c, d, d2), z = HalfSum(x, y, d3);
+  return z + (d1 & d2 & d3 & 0x0101010101010101ULL);
+}
+
 void BlurRow(uint8_t* dst, const uint8_t* lo, const uint8_t* hi, int width, int bpp, int r) {
   const int left = std::min(r, width), right = std::max(left, width - r);
   BlurColumns(dst, lo, hi, width, bpp, r, 0, left);
   const int rb = r * bpp;
-  if (bpp == 4) {
-    BlurColumns(dst, lo, hi, width, bpp, r, left, right);
-  } else {
-    for (int i = left * bpp, end = right * bpp; i < end; ++i)
-      dst[i] = Mean4(lo[i - rb], lo[i + rb], hi[i - rb], hi[i + rb]);
+  // The fourth byte of a 4-byte pixel keeps its value.
+  static const uint8_t kColourBytes[8] = {0xFF, 0xFF, 0xFF, 0, 0xFF, 0xFF, 0xFF, 0};
+  const uint64_t colour = bpp == 4 ? Load8(kColourBytes) : ~0ULL;
+  int i = left * bpp;
+  const int end = right * bpp;
+  for (; i + 8 <= end; i += 8) {
+    const uint64_t v =
+        Mean4Bytes(Load8(lo + i - rb), Load8(lo + i + rb), Load8(hi + i - rb), Load8(hi + i + rb));
+    const uint64_t out = (v & colour) | (Load8(dst + i) & ~colour);
+    std::memcpy(dst + i, &out, 8);
   }
-  BlurColumns(dst, lo, hi, width, bpp, r, right, width);
+  BlurColumns(dst, lo, hi, width, bpp, r, i / bpp, width);
 }
 
 template <int Bpp>
