@@ -10,6 +10,8 @@
 namespace {
 
 constexpr size_t kPixelAlignment = 64;  // a cache line, and wide enough for any vector unit
+// Spare bytes past the last row: vector code reads a whole 32-bit word at any pixel.
+constexpr size_t kSpareBytes = 4;
 
 uint32_t LowBitsMask(int bits) {
   return bits >= 32 ? 0xFFFFFFFFu : ((uint32_t{1} << bits) - 1);
@@ -45,7 +47,9 @@ void CheckPictureSize(int64_t width, int64_t height) {
                               .arg(kMaxPicturePixels / (1024 * 1024)));
 }
 
-void TFastDIB::AlignedFree::operator()(uint8_t* p) const { std::free(p); }
+void TFastDIB::AlignedFree::operator()(uint8_t* p) const {
+  std::free(p);
+}
 
 TFastDIB::TFastDIB() {
   Header.Header.Size = 40;
@@ -53,11 +57,19 @@ TFastDIB::TFastDIB() {
   Palette = Header.Colors;
 }
 
-TFastDIB::~TFastDIB() { ReleaseResources(); }
+TFastDIB::~TFastDIB() {
+  ReleaseResources();
+}
 
-uint32_t TFastDIB::RedMask() const { return ReadColorWord(Header, 0); }
-uint32_t TFastDIB::GreenMask() const { return ReadColorWord(Header, 1); }
-uint32_t TFastDIB::BlueMask() const { return ReadColorWord(Header, 2); }
+uint32_t TFastDIB::RedMask() const {
+  return ReadColorWord(Header, 0);
+}
+uint32_t TFastDIB::GreenMask() const {
+  return ReadColorWord(Header, 1);
+}
+uint32_t TFastDIB::BlueMask() const {
+  return ReadColorWord(Header, 2);
+}
 
 void TFastDIB::Allocate(int32_t width, int32_t height, int bitsPerPixel) {
   AllocateMasked(width, height, bitsPerPixel, 0, 0, 0);
@@ -70,13 +82,30 @@ void TFastDIB::AllocateMasked(int32_t width, int32_t height, int bitsPerPixel, i
     blueBits = greenBits = redBits = 8;
   }
   switch (bitsPerPixel) {
-    case 1: case 4: case 8: case 16: case 24: case 32: break;
+    case 1:
+    case 4:
+    case 8:
+    case 16:
+    case 24:
+    case 32:
+      break;
     default:
-      throw EInvalidGraphic(QStringLiteral("Unsupported picture depth (%1 bits per pixel)")
-                                .arg(bitsPerPixel));
+      throw EInvalidGraphic(
+          QStringLiteral("Unsupported picture depth (%1 bits per pixel)").arg(bitsPerPixel));
   }
   const int64_t rowCount = height < 0 ? -int64_t{height} : int64_t{height};
   CheckPictureSize(width, rowCount);
+  if (bitsPerPixel == 16 || bitsPerPixel == 32) {
+    // Channels must fit the pixel, or the masks and shifts run past the word.
+    if (blueBits < 0 || greenBits < 0 || redBits < 0 ||
+        blueBits + greenBits + redBits > bitsPerPixel || blueBits + greenBits >= 32)
+      throw EInvalidGraphic(QStringLiteral("Bit-field masks (%1-%2-%3 bits) do not fit a "
+                                           "%4-bit pixel")
+                                .arg(redBits)
+                                .arg(greenBits)
+                                .arg(blueBits)
+                                .arg(bitsPerPixel));
+  }
 
   TBitmapInfoHeader& h = Header.Header;
   const bool masked = blueBits != 0 || greenBits != 0 || redBits != 0;
@@ -84,7 +113,7 @@ void TFastDIB::AllocateMasked(int32_t width, int32_t height, int bitsPerPixel, i
   if (!masked && bitsPerPixel == 32) blueBits = greenBits = redBits = 8;
   if (bitsPerPixel != 16 && bitsPerPixel != 32) blueBits = greenBits = redBits = 0;
   h.Compression = masked && (bitsPerPixel == 16 || bitsPerPixel == 32) ? kCompressionBitFields
-                                                                        : kCompressionRGB;
+                                                                       : kCompressionRGB;
   if (bitsPerPixel == 16 || bitsPerPixel == 32) {
     const uint32_t blue = LowBitsMask(blueBits);
     const uint32_t green = LowBitsMask(blueBits + greenBits) & ~blue;
@@ -94,8 +123,9 @@ void TFastDIB::AllocateMasked(int32_t width, int32_t height, int bitsPerPixel, i
     WriteColorWord(Header, 2, blue);
   }
 
-  if (Pixels != nullptr && width == h.Width && height == h.Height && bitsPerPixel == BitsPerPixel() &&
-      blueBits == BlueBits && greenBits == GreenBits && redBits == RedBits)
+  if (Pixels != nullptr && width == h.Width && height == h.Height &&
+      bitsPerPixel == BitsPerPixel() && blueBits == BlueBits && greenBits == GreenBits &&
+      redBits == RedBits)
     return;
 
   h.Size = 40;
@@ -116,8 +146,8 @@ void TFastDIB::AllocateMasked(int32_t width, int32_t height, int bitsPerPixel, i
   const int64_t imageSize = rowBytes * rowCount;
 
   ReleaseResources();
-  const size_t allocSize =
-      static_cast<size_t>((imageSize + kPixelAlignment - 1) / kPixelAlignment * kPixelAlignment);
+  const size_t allocSize = static_cast<size_t>(imageSize + kSpareBytes + kPixelAlignment - 1) /
+                           kPixelAlignment * kPixelAlignment;
   auto* memory = static_cast<uint8_t*>(std::aligned_alloc(kPixelAlignment, allocSize));
   if (memory == nullptr) {
     h.Width = h.Height = 0;
@@ -157,11 +187,25 @@ void TFastDIB::AllocateLike(const TBitmapInfo& block) {
 }
 
 void TFastDIB::CloneFrom(const TFastDIB& source, bool copyPixels) {
+  if (&source == this) return;
   AllocateLike(source.Header);
   if (copyPixels && source.Pixels != nullptr) std::memcpy(Pixels, source.Pixels, ImageSize());
 }
 
 void TFastDIB::CaptureBitmap(const TFastDIB& section) {
+  if (&section == this) {
+    // Reallocating would free the rows being captured: turn a top-down buffer over in place.
+    if (Height() < 0 && Pixels != nullptr) {
+      std::vector<uint8_t> line(static_cast<size_t>(RowBytes));
+      for (int32_t i = 0, j = RowCount - 1; i < j; ++i, --j) {
+        std::memcpy(line.data(), Rows[i], line.size());
+        std::memcpy(Rows[i], Rows[j], line.size());
+        std::memcpy(Rows[j], line.data(), line.size());
+      }
+      Header.Header.Height = RowCount;
+    }
+    return;
+  }
   TBitmapInfo block = section.Header;
   const bool topDown = block.Header.Height < 0;
   if (topDown) block.Header.Height = -block.Header.Height;
@@ -203,14 +247,22 @@ void TFastDIB::PushPalette() {
 
 uint8_t TFastDIB::ExpandChannel(uint32_t v, int bits) {
   switch (bits) {
-    case 1: return v != 0 ? 255 : 0;
-    case 2: return static_cast<uint8_t>(v | v << 2 | v << 4 | v << 6);
-    case 3: return static_cast<uint8_t>(v << 5 | v << 2 | v >> 1);
-    case 4: return static_cast<uint8_t>(v | v << 4);
-    case 5: return static_cast<uint8_t>(v << 3 | v >> 2);
-    case 6: return static_cast<uint8_t>(v << 2 | v >> 4);
-    case 7: return static_cast<uint8_t>(v << 1 | v >> 6);
-    default: return static_cast<uint8_t>(v);
+    case 1:
+      return v != 0 ? 255 : 0;
+    case 2:
+      return static_cast<uint8_t>(v | v << 2 | v << 4 | v << 6);
+    case 3:
+      return static_cast<uint8_t>(v << 5 | v << 2 | v >> 1);
+    case 4:
+      return static_cast<uint8_t>(v | v << 4);
+    case 5:
+      return static_cast<uint8_t>(v << 3 | v >> 2);
+    case 6:
+      return static_cast<uint8_t>(v << 2 | v >> 4);
+    case 7:
+      return static_cast<uint8_t>(v << 1 | v >> 6);
+    default:
+      return static_cast<uint8_t>(v);
   }
 }
 
@@ -228,13 +280,17 @@ TPixelBGR TFastDIB::PixelAt(int32_t row, int32_t column) const {
     result.Red = ExpandChannel((w & RedMask()) >> RedShift, RedBits);
   };
   switch (BitsPerPixel()) {
-    case 1: fromPalette((line[column >> 3] >> (7 - (column & 7))) & 1u); break;
+    case 1:
+      fromPalette((line[column >> 3] >> (7 - (column & 7))) & 1u);
+      break;
     case 4: {
       const uint8_t b = line[column >> 1];
       fromPalette((column & 1) ? (b & 0x0Fu) : (b >> 4));
       break;
     }
-    case 8: fromPalette(line[column]); break;
+    case 8:
+      fromPalette(line[column]);
+      break;
     case 16: {
       uint16_t w;
       std::memcpy(&w, line + column * 2, 2);
@@ -257,18 +313,27 @@ TPixelBGR TFastDIB::PixelAt(int32_t row, int32_t column) const {
         result.Red = line[column * 4 + 2];
       }
       break;
-    default: break;
+    default:
+      break;
   }
   return result;
 }
 
-QImage TFastDIB::ToImage() const { return ToImage(0, 0, Width(), RowCount); }
+QImage TFastDIB::ToImage() const {
+  return ToImage(0, 0, Width(), RowCount);
+}
 
 QImage TFastDIB::ToImage(int srcX, int srcY, int w, int h) const {
   if (Pixels == nullptr) return {};
   // Clip the rectangle to the picture.
-  if (srcX < 0) { w += srcX; srcX = 0; }
-  if (srcY < 0) { h += srcY; srcY = 0; }
+  if (srcX < 0) {
+    w += srcX;
+    srcX = 0;
+  }
+  if (srcY < 0) {
+    h += srcY;
+    srcY = 0;
+  }
   w = std::min(w, Width() - srcX);
   h = std::min(h, RowCount - srcY);
   if (w <= 0 || h <= 0) return {};
@@ -292,9 +357,12 @@ QImage TFastDIB::ToImage(int srcX, int srcY, int w, int h) const {
       uint8_t* dst = image.scanLine(line);
       for (int x = 0; x < w; ++x) {
         const int c = srcX + x;
-        if (depth == 8) dst[x] = src[c];
-        else if (depth == 4) dst[x] = (c & 1) ? (src[c >> 1] & 0x0F) : (src[c >> 1] >> 4);
-        else dst[x] = (src[c >> 3] >> (7 - (c & 7))) & 1;
+        if (depth == 8)
+          dst[x] = src[c];
+        else if (depth == 4)
+          dst[x] = (c & 1) ? (src[c >> 1] & 0x0F) : (src[c >> 1] >> 4);
+        else
+          dst[x] = (src[c >> 3] >> (7 - (c & 7))) & 1;
       }
     }
     return image;
