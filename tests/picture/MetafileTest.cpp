@@ -140,6 +140,18 @@ TEST(Metafile, RendersFixturesAtKnownSpots) {
       {"1-bit bitmap right", "flipped.wmf", 88, 8, blue},
       {"wide pen", "flipped.wmf", 16, 12, black},
       {"beside the wide pen", "flipped.wmf", 16, 18, white},
+      {"clip: excluded corner", "records.wmf", 8, 8, white},
+      {"clip: inside", "records.wmf", 30, 24, qRgb(255, 0, 255)},
+      {"clip: undone by restore", "records.wmf", 60, 10, white},
+      {"poly-polygon: hole", "records.wmf", 84, 12, white},
+      {"poly-polygon: ring", "records.wmf", 74, 12, red},
+      {"pie: first quarter", "records.wmf", 66, 30, green},
+      {"pie: third quarter", "records.wmf", 54, 42, white},
+      {"4-bit bitmap left", "records.wmf", 20, 42, black},
+      {"4-bit bitmap right", "records.wmf", 28, 42, qRgb(255, 128, 0)},
+      {"bitmap pattern brush", "records.wmf", 40, 42, qRgb(128, 128, 128)},
+      {"opaque text box", "records.wmf", 93, 45, qRgb(0, 255, 255)},
+      {"emf: clipped ellipse", "records.emf", 24, 24, green},
       {"emf: left of the bounds", "shapes.emf", 10, 10, white},
       {"emf: red square", "shapes.emf", 36, 12, red},
       {"emf: blue rectangle", "shapes.emf", 72, 36, blue},
@@ -227,7 +239,8 @@ TEST(Metafile, RefusesWhatIsNotAPlaceableOrEnhancedMetafile) {
 }
 
 TEST(Metafile, TruncatedFilesNeverCrash) {
-  for (const char* file : {"shapes.wmf", "flipped.wmf", "text.wmf", "shapes.emf"}) {
+  for (const char* file :
+       {"shapes.wmf", "flipped.wmf", "text.wmf", "records.wmf", "shapes.emf", "records.emf"}) {
     const QByteArray whole = Fixture(file);
     for (qsizetype length = 0; length < whole.size(); ++length) {
       try {

@@ -945,6 +945,7 @@ class WmfPlayer {
     if (FState.OpaqueBackground)
       FPainter.fillRect(QRectF(x, baseline - metrics.ascent(), width, metrics.height()),
                         FState.BkColor);
+    FPainter.setBackgroundMode(Qt::TransparentMode);  // the box above is the background
     FPainter.setFont(font);
     FPainter.setPen(FState.TextColor);
     if (steps.empty()) {
