@@ -289,3 +289,16 @@ TEST(Metafile, SkipsRecordsItCannotDraw) {
   ASSERT_EQ(image.size(), QSize(96, 48));
   EXPECT_EQ(Name(image.pixel(48, 24)), Name(qRgb(255, 0, 0)));
 }
+
+TEST(Metafile, RefusesDrawingPastTheBudget) {
+  // 400 fills of a 1000 x 1000 raster: past 64 rasters' worth of pixels plus the floor.
+  std::vector<std::vector<int>> records(400, std::vector<int>{0x041B, 1000, 1000, 0, 0});
+  try {
+    RenderMetafile(MakeWmf(1000, 1000, 96, records));
+    ADD_FAILURE() << "drawn";
+  } catch (const EInvalidGraphic& e) {
+    EXPECT_EQ(e.Message(), QStringLiteral("Metafile is too complex to draw"));
+  }
+  records.resize(100);
+  EXPECT_EQ(RenderMetafile(MakeWmf(1000, 1000, 96, records)).size(), QSize(1000, 1000));
+}

@@ -328,7 +328,6 @@ constexpr uint16_t kTextAlignBaseline = 0x0018;
 constexpr uint16_t kTextOpaque = 0x0002;
 constexpr uint16_t kTextClipped = 0x0004;
 
-constexpr uint32_t kSrcCopy = 0x00CC0020;
 constexpr uint32_t kSrcAnd = 0x008800C6;
 constexpr uint32_t kSrcPaint = 0x00EE0086;
 constexpr uint32_t kSrcInvert = 0x00660046;
@@ -346,6 +345,11 @@ constexpr size_t kMaxSavedStates = 1024;
 constexpr int kMaxClipRects = 4096;
 // Font heights beyond this many device pixels are drawn at this height.
 constexpr qreal kMaxFontPixels = 4096;
+// Drawing budget in device pixels touched: this many times the raster, plus a floor for small
+// rasters. A hostile file of many raster-sized fills would otherwise keep the player busy for
+// hours; real drawings stay far below it.
+constexpr double kBudgetRasters = 64;
+constexpr double kBudgetFloor = double{1 << 28};
 }  // namespace wmf
 
 struct PenSpec {
@@ -393,7 +397,8 @@ class WmfPlayer {
       : FPainter(painter),
         FRaster(raster),
         FObjectLimit(header.ObjectCount),
-        FCanDrawText(canDrawText) {
+        FCanDrawText(canDrawText),
+        FBudget(wmf::kBudgetRasters * raster.width() * raster.height() + wmf::kBudgetFloor) {
     FState.WindowOrg = QPointF(header.Left, header.Top);
     FState.WindowExt = QSizeF(header.Right - header.Left, header.Bottom - header.Top);
   }
@@ -416,6 +421,7 @@ class WmfPlayer {
   QSize FRaster;
   size_t FObjectLimit;
   bool FCanDrawText;
+  double FBudget;  // device pixels the remaining records may still touch
   DcState FState;
   std::vector<DcState> FSaved;
   std::vector<GdiObject> FObjects;
@@ -494,6 +500,29 @@ class WmfPlayer {
     return pen;
   }
 
+  // Charges a drawing step; a file past the budget is refused rather than drawn for hours.
+  void Spend(double pixels) {
+    FBudget -= pixels + 16;
+    if (FBudget < 0) throw EInvalidGraphic(QStringLiteral("Metafile is too complex to draw"));
+  }
+  qreal PenReach() const {
+    const QPen pen = CurrentPen();
+    return pen.style() == Qt::NoPen ? 0 : pen.widthF();
+  }
+  double AreaCost(const QRectF& box) const {
+    const qreal reach = PenReach();
+    const QRectF r =
+        box.adjusted(-reach, -reach, reach, reach) & QRectF(QPointF(0, 0), QSizeF(FRaster));
+    return r.isEmpty() ? 0 : r.width() * r.height();
+  }
+  double StrokeCost(const QPolygonF& points) const {
+    const qreal longest = 2.0 * (FRaster.width() + FRaster.height());
+    double length = 0;
+    for (qsizetype i = 1; i < points.size(); ++i)
+      length += std::min(QLineF(points[i - 1], points[i]).length(), longest);
+    return length * std::max<qreal>(1, PenReach()) + static_cast<double>(points.size());
+  }
+
   void UseTools(bool fill) {
     FPainter.setPen(CurrentPen());
     FPainter.setBrush(fill ? FState.Brush : QBrush(Qt::NoBrush));
@@ -559,17 +588,24 @@ class WmfPlayer {
         FState.Clip.reset();
         ApplyClip();
         break;
-      case kRectangle:
+      case kRectangle: {
+        const QRectF box = MapBox(r.S(3), r.S(2), r.S(1), r.S(0));
+        Spend(AreaCost(box));
         UseTools(true);
-        FPainter.drawRect(MapBox(r.S(3), r.S(2), r.S(1), r.S(0)));
+        FPainter.drawRect(box);
         break;
-      case kEllipse:
+      }
+      case kEllipse: {
+        const QRectF box = MapBox(r.S(3), r.S(2), r.S(1), r.S(0));
+        Spend(AreaCost(box));
         UseTools(true);
-        FPainter.drawEllipse(MapBox(r.S(3), r.S(2), r.S(1), r.S(0)));
+        FPainter.drawEllipse(box);
         break;
+      }
       case kRoundRect: {
-        UseTools(true);
         const QRectF box = MapBox(r.S(5), r.S(4), r.S(3), r.S(2));
+        Spend(AreaCost(box));
+        UseTools(true);
         const qreal rx = std::min(std::abs(r.S(1) * ScaleX()) / 2, box.width() / 2);
         const qreal ry = std::min(std::abs(r.S(0) * ScaleY()) / 2, box.height() / 2);
         FPainter.drawRoundedRect(box, rx, ry, Qt::AbsoluteSize);
@@ -589,6 +625,7 @@ class WmfPlayer {
         break;
       case kSetPixel: {
         const QPointF p = Map(r.S(3), r.S(2));
+        Spend(1);
         FPainter.fillRect(QRectF(std::floor(p.x()), std::floor(p.y()), 1, 1), r.Color(0));
         break;
       }
@@ -630,6 +667,7 @@ class WmfPlayer {
         GdiObject o;
         o.Type = GdiObject::Kind::Brush;
         const QImage pattern = DecodeDib(r.From(2), r.BytesFrom(2), r.U(1) == 1);
+        Spend(static_cast<double>(pattern.width()) * pattern.height());
         o.Brush = pattern.isNull() ? QBrush(Qt::black) : QBrush(pattern);
         AddObject(std::move(o));
         break;
@@ -679,13 +717,16 @@ class WmfPlayer {
   }
 
   void LineTo(const QPointF& to) {
+    const QLineF line(Map(FState.Position), Map(to));
+    Spend(StrokeCost(QPolygonF({line.p1(), line.p2()})));
     UseTools(false);
-    FPainter.drawLine(Map(FState.Position), Map(to));
+    FPainter.drawLine(line);
     FState.Position = to;
   }
 
   void IntersectClip(const QRect& box) {
     FState.Clip = FState.Clip ? FState.Clip->intersected(box) : QRegion(box);
+    Spend(FState.Clip->rectCount());
     ApplyClip();
   }
 
@@ -693,6 +734,7 @@ class WmfPlayer {
     const QRegion base = FState.Clip ? *FState.Clip : QRegion(QRect(QPoint(0, 0), FRaster));
     if (base.rectCount() >= wmf::kMaxClipRects) return;
     FState.Clip = base.subtracted(box);
+    Spend(FState.Clip->rectCount());
     ApplyClip();
   }
 
@@ -719,6 +761,7 @@ class WmfPlayer {
     const qreal start = angleOf(Map(r.S(3), r.S(2)));
     qreal span = angleOf(Map(r.S(1), r.S(0))) - start;
     if (span <= 0) span += 360;
+    Spend(AreaCost(box));
     const int a = static_cast<int>(std::lround(start * 16)),
               s = static_cast<int>(std::lround(span * 16));
     UseTools(function != wmf::kArc);
@@ -736,6 +779,8 @@ class WmfPlayer {
     QPolygonF points;
     points.reserve(count);
     for (qsizetype i = 0; i < count; ++i) points << Map(r.S(1 + 2 * i), r.S(2 + 2 * i));
+    Spend(closed ? AreaCost(points.boundingRect()) + static_cast<double>(count)
+                 : StrokeCost(points));
     UseTools(closed);
     if (closed)
       FPainter.drawPolygon(points, FState.FillRule);
@@ -761,6 +806,7 @@ class WmfPlayer {
       path.addPolygon(points);
       path.closeSubpath();
     }
+    Spend(AreaCost(path.boundingRect()) + static_cast<double>(total));
     UseTools(true);
     FPainter.drawPath(path);
   }
@@ -792,6 +838,7 @@ class WmfPlayer {
         return;
     }
     if (fill.style() == Qt::NoBrush) return;
+    Spend(AreaCost(box));
     FPainter.setCompositionMode(mode);
     FPainter.fillRect(box, fill);
     FPainter.setCompositionMode(QPainter::CompositionMode_SourceOver);
@@ -812,6 +859,8 @@ class WmfPlayer {
     const QRectF source = QRectF(srcX, srcTop, srcW, srcH).normalized() & QRectF(image.rect());
     if (source.isEmpty()) return;
     const QPointF d0 = Map(dstX, dstY), d1 = Map(dstX + dstW, dstY + dstH);
+    Spend(static_cast<double>(image.width()) * image.height() +
+          AreaCost(QRectF(d0, d1).normalized()));
     const qreal m11 = (d1.x() - d0.x()) / srcW, m22 = (d1.y() - d0.y()) / srcH;
     QPainter::CompositionMode mode = QPainter::CompositionMode_SourceOver;
     switch (rop) {
@@ -896,9 +945,11 @@ class WmfPlayer {
                 uint16_t options, const std::optional<QRectF>& box) {
     const bool updateCP = FState.TextAlign & wmf::kTextAlignUpdateCP;
     const QPointF at = Map(updateCP ? FState.Position : reference);
-    if ((options & wmf::kTextOpaque) && box)
-      FPainter.fillRect(MapBox(box->left(), box->top(), box->right(), box->bottom()),
-                        FState.BkColor);
+    if ((options & wmf::kTextOpaque) && box) {
+      const QRectF opaque = MapBox(box->left(), box->top(), box->right(), box->bottom());
+      Spend(AreaCost(opaque));
+      FPainter.fillRect(opaque, FState.BkColor);
+    }
     if (!FCanDrawText || bytes.isEmpty()) return;
 
     qreal pixelHeight = 0;
@@ -913,6 +964,9 @@ class WmfPlayer {
     } else {
       width = metrics.horizontalAdvance(text);
     }
+    Spend(std::min(std::abs(width) * metrics.height(),
+                   static_cast<double>(FRaster.width()) * FRaster.height()) +
+          static_cast<double>(text.size()));
     qreal x = 0;
     switch (FState.TextAlign & wmf::kTextAlignHorizontal) {
       case wmf::kTextAlignRight:
