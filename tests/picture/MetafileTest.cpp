@@ -152,6 +152,7 @@ TEST(Metafile, RendersFixturesAtKnownSpots) {
       {"bitmap pattern brush", "records.wmf", 40, 42, qRgb(128, 128, 128)},
       {"opaque text box", "records.wmf", 93, 45, qRgb(0, 255, 255)},
       {"emf: clipped ellipse", "records.emf", 24, 24, green},
+      {"emf: bitmap by nearest pixel", "records.emf", 79, 31, qRgb(255, 0, 255)},
       {"emf: left of the bounds", "shapes.emf", 10, 10, white},
       {"emf: red square", "shapes.emf", 36, 12, red},
       {"emf: blue rectangle", "shapes.emf", 72, 36, blue},

@@ -1138,7 +1138,11 @@ QImage RenderEnhanced(const QByteArray& bytes) {
   const int ok = emf2svg(copy.data(), static_cast<size_t>(length), &out, &outLength, &options);
   const std::unique_ptr<char, decltype(&std::free)> svgText(out, &std::free);
   if (ok == 0 || out == nullptr || outLength == 0) ThrowInvalid();
-  QSvgRenderer renderer(QByteArray(out, static_cast<qsizetype>(outLength)));
+  // Embedded bitmaps are stretched by nearest pixel, as the platform's player does; smoothing
+  // would invent colours between the picture's own.
+  QByteArray svg(out, static_cast<qsizetype>(outLength));
+  svg.replace("<svg ", "<svg image-rendering=\"optimizeSpeed\" ");
+  QSvgRenderer renderer(svg);
   if (!renderer.isValid()) ThrowInvalid();
 
   // The converter draws in reference device pixels shifted so that the bounds start at 0,0;
