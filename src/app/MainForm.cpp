@@ -475,20 +475,24 @@ void TMainForm::SetRegionStyle(int style) {
 }
 
 void TMainForm::ConnectHandlers() {
-  connect(miExit, &QAction::triggered, this, [this] { miExitClick(); });
-  connect(btnExit, &QToolButton::clicked, this, [this] { miExitClick(); });
-  connect(miTools, &QAction::triggered, this, [this] { miToolsClick(); });
-  connect(btnTools, &QToolButton::clicked, this, [this] { btnToolsClick(); });
-  ToolWindow97->OnClose = [this] { ToolWindow97Close(); };
-  connect(miTable, &QAction::triggered, this, [this] { miTableClick(); });
-  connect(btnTable, &QToolButton::clicked, this, [this] { btnTableClick(); });
-  ToolWndTable->OnClose = [this] { ToolWndTableClose(); };
-  connect(miTulbarLabel, &QAction::triggered, this, [this] { miTulbarLabelClick(); });
-  connect(PageControl, &QTabWidget::currentChanged, this, [this] { PageControlChange(); });
-  connect(miOptions, &QAction::triggered, this,
-          [this] { RunGuarded(this, [this] { miOptionsClick(); }); });
+  // Every handler runs guarded: a failure it raises is shown by the general error display and
+  // ends the handler, never unwinds through the toolkit.
+  const auto on = [this](void (TMainForm::*handler)()) {
+    return [this, handler] { RunGuarded(this, [this, handler] { (this->*handler)(); }); };
+  };
+  connect(miExit, &QAction::triggered, this, on(&TMainForm::miExitClick));
+  connect(btnExit, &QToolButton::clicked, this, on(&TMainForm::miExitClick));
+  connect(miTools, &QAction::triggered, this, on(&TMainForm::miToolsClick));
+  connect(btnTools, &QToolButton::clicked, this, on(&TMainForm::btnToolsClick));
+  ToolWindow97->OnClose = on(&TMainForm::ToolWindow97Close);
+  connect(miTable, &QAction::triggered, this, on(&TMainForm::miTableClick));
+  connect(btnTable, &QToolButton::clicked, this, on(&TMainForm::btnTableClick));
+  ToolWndTable->OnClose = on(&TMainForm::ToolWndTableClose);
+  connect(miTulbarLabel, &QAction::triggered, this, on(&TMainForm::miTulbarLabelClick));
+  connect(PageControl, &QTabWidget::currentChanged, this, on(&TMainForm::PageControlChange));
+  connect(miOptions, &QAction::triggered, this, on(&TMainForm::miOptionsClick));
   connect(miAbout, &QAction::triggered, this, [this] { Prompts().ExecDialog(*AboutBox); });
-  connect(btnStretch, &QToolButton::clicked, this, [this] { btnStretchClick(); });
+  connect(btnStretch, &QToolButton::clicked, this, on(&TMainForm::btnStretchClick));
   connect(miStretch, &QAction::triggered, this, [this] {
     miStretch->setChecked(!miStretch->isChecked());  // the button's handler sets the tick
     btnStretch->click();
@@ -498,18 +502,28 @@ void TMainForm::ConnectHandlers() {
   connect(pmi4Points, &QAction::triggered, this, [this] { SetBindingMode(2); });
   connect(pmiRegion, &QAction::triggered, this, [this] { SetRegionStyle(glRegion); });
   connect(pmiContour, &QAction::triggered, this, [this] { SetRegionStyle(glContour); });
-  connect(StepBox, &QComboBox::activated, this, [this] { StepBoxChange(); });
-  connect(MetodBox, &QComboBox::activated, this, [this] { MetodBoxChange(); });
-  connect(sbrHorizontal, &QScrollBar::valueChanged, this, [this] { sbrHorizontalChange(); });
-  connect(sbrVertical, &QScrollBar::valueChanged, this, [this] { sbrVerticalChange(); });
-  connect(btnClear, &QToolButton::clicked, this, [this] { btnClearClick(); });
-  connect(miHideImage, &QAction::triggered, this, [this] { miHideImageClick(); });
-  connect(btnSeries, &QToolButton::clicked, this, [this] { btnSeriesClick(); });
-  connect(miHideSeies, &QAction::triggered, this, [this] { miHideSeiesClick(); });
-  Chart->OnResize = [this] { ChartResize(); };
+  connect(StepBox, &QComboBox::activated, this, on(&TMainForm::StepBoxChange));
+  connect(MetodBox, &QComboBox::activated, this, on(&TMainForm::MetodBoxChange));
+  connect(sbrHorizontal, &QScrollBar::valueChanged, this, on(&TMainForm::sbrHorizontalChange));
+  connect(sbrVertical, &QScrollBar::valueChanged, this, on(&TMainForm::sbrVerticalChange));
+  connect(btnClear, &QToolButton::clicked, this, on(&TMainForm::btnClearClick));
+  connect(miHideImage, &QAction::triggered, this, on(&TMainForm::miHideImageClick));
+  connect(btnSeries, &QToolButton::clicked, this, on(&TMainForm::btnSeriesClick));
+  connect(miHideSeies, &QAction::triggered, this, on(&TMainForm::miHideSeiesClick));
+  Chart->OnResize = on(&TMainForm::ChartResize);
+  connect(miOpenFile, &QAction::triggered, this, on(&TMainForm::miOpenFileClick));
+  connect(btnOpenImage, &QToolButton::clicked, this, on(&TMainForm::miOpenFileClick));
+  connect(miPaste, &QAction::triggered, this, on(&TMainForm::miPasteClick));
+  connect(btnPaste, &QToolButton::clicked, this, on(&TMainForm::miPasteClick));
+  for (QSlider* slider : {slLightness, slContrast, slSaturation, slCuttingOff})
+    connect(slider, &QSlider::valueChanged, this, on(&TMainForm::Changed));
+  spRotate->OnChange = on(&TMainForm::Changed);
+  spGaussianBlur->OnChange = on(&TMainForm::Changed);
+  connect(chInvert, &QCheckBox::clicked, this, on(&TMainForm::Changed));
+  connect(btnReset, &QPushButton::clicked, this, on(&TMainForm::btnResetClick));
   AttachLimitHandlers();
-  spXIncrement->OnChange = [this] { spXIncrementChange(); };
-  spYIncrement->OnChange = [this] { spYIncrementChange(); };
-  spStep->OnChange = [this] { spStepChange(); };
-  spNumberPoints->OnChange = [this] { spNumberPointsChange(); };
+  spXIncrement->OnChange = on(&TMainForm::spXIncrementChange);
+  spYIncrement->OnChange = on(&TMainForm::spYIncrementChange);
+  spStep->OnChange = on(&TMainForm::spStepChange);
+  spNumberPoints->OnChange = on(&TMainForm::spNumberPointsChange);
 }

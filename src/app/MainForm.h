@@ -20,7 +20,9 @@
 
 #include "app/SpinEdit.h"
 #include "app/StatusBar.h"
+#include "picture/Adjustments.h"
 #include "picture/FastDIB.h"
+#include "picture/PictureFormats.h"
 #include "plot/PlotGeometry.h"
 
 class TChart;
@@ -232,6 +234,19 @@ class TMainForm : public QMainWindow {
   void spXIncrementChange();
   void spYIncrementChange();
   void AttachLimitHandlers();
+
+  // ---- picture sources and adjustments
+  void miOpenFileClick();
+  void miPasteClick();
+  // Puts a decoded picture into the window: new source and working pictures, commands,
+  // adjustments, title and status, display mode. Nothing changes if it fails.
+  void TakeOverPicture(TDecodedPicture picture, const QString& title, const QString& name);
+  void EnablePictureCommands();
+  void ShowPictureInfo(const QString& title, const QString& name);
+  TAdjustments ReadAdjustments() const;
+  void ApplyAdjustments();
+  void Changed();
+  void btnResetClick();
 
   // ---- display mode and the picture on the plot
   void btnStretchClick();

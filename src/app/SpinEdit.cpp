@@ -25,7 +25,7 @@ void TSpinEdit::SetLimits(long double minValue, long double maxValue) {
 long double TSpinEdit::Value() const {
   long double value = 0;
   if (!TryReadNumber(lineEdit()->text(), value)) return FMinValue;
-  return value;
+  return HasLimits() ? std::clamp(value, FMinValue, FMaxValue) : value;
 }
 
 int64_t TSpinEdit::AsInteger() const {

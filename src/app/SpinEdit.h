@@ -6,9 +6,10 @@
 
 // The number field of every window: a text field with up and down arrows whose value is its
 // text. Writing a value stores it rounded to the field's decimals; reading parses the text
-// (regional separator), and text that does not parse reads as the minimum (0 when the field
-// has no limits). Every change of the text, each keystroke included, runs OnChange; code that
-// writes the field without wanting the handler sets OnChange aside first (see TDetachChange).
+// (regional separator) and keeps it within the limits, and text that does not parse reads as
+// the minimum (0 when the field has no limits). Every change of the text, each keystroke included,
+// runs OnChange; code that writes the field without wanting the handler sets OnChange aside first
+// (see TDetachChange).
 class TSpinEdit : public QAbstractSpinBox {
   Q_OBJECT
  public:

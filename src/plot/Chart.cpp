@@ -26,7 +26,8 @@ double NiceStep(double rough) {
 double DistanceToSegment(const QPointF& p, const QPointF& a, const QPointF& b) {
   const QPointF ab = b - a;
   const double length2 = QPointF::dotProduct(ab, ab);
-  const double t = length2 == 0 ? 0 : std::clamp(QPointF::dotProduct(p - a, ab) / length2, 0.0, 1.0);
+  const double t =
+      length2 == 0 ? 0 : std::clamp(QPointF::dotProduct(p - a, ab) / length2, 0.0, 1.0);
   const QPointF nearest = a + t * ab;
   return std::hypot(p.x() - nearest.x(), p.y() - nearest.y());
 }
@@ -76,7 +77,8 @@ TChart::Layout TChart::ComputeLayout() const {
   const int provisionalHeight = std::max(1, height() - 2 * marginY - titleHeight - bottomLabels);
   layout.yTicks = Ticks(LeftAxis, provisionalHeight, metrics.height() * 2);
   int labelWidth = metrics.horizontalAdvance(QStringLiteral("0"));
-  for (double v : layout.yTicks) labelWidth = std::max(labelWidth, metrics.horizontalAdvance(AxisLabel(false, v)));
+  for (double v : layout.yTicks)
+    labelWidth = std::max(labelWidth, metrics.horizontalAdvance(AxisLabel(false, v)));
   TPlotArea& a = layout.area;
   a.L = marginX + labelWidth + kTickLength + 4;
   a.T = marginY + titleHeight;
@@ -85,12 +87,15 @@ TChart::Layout TChart::ComputeLayout() const {
   a.PH = std::max(0, height() - a.T - marginY - bottomLabels);
   layout.yTicks = Ticks(LeftAxis, a.PH, metrics.height() * 2);
   int xLabelWidth = metrics.horizontalAdvance(AxisLabel(true, BottomAxis.Minimum));
-  xLabelWidth = std::max(xLabelWidth, metrics.horizontalAdvance(AxisLabel(true, BottomAxis.Maximum)));
+  xLabelWidth =
+      std::max(xLabelWidth, metrics.horizontalAdvance(AxisLabel(true, BottomAxis.Maximum)));
   layout.xTicks = Ticks(BottomAxis, a.PW, xLabelWidth * 3 / 2 + 8);
   return layout;
 }
 
-TPlotArea TChart::PlotArea() const { return ComputeLayout().area; }
+TPlotArea TChart::PlotArea() const {
+  return ComputeLayout().area;
+}
 
 std::vector<double> TChart::MajorTicks(bool xAxis) const {
   const Layout layout = ComputeLayout();
@@ -116,7 +121,8 @@ QRect TChart::RegionRect() const {
   const int x1 = ValueToPlotX(srRegion.X1, BottomAxis.Minimum, BottomAxis.Maximum, area);
   const int y0 = ValueToPlotY(srRegion.Y0, LeftAxis.Minimum, LeftAxis.Maximum, area);
   const int y1 = ValueToPlotY(srRegion.Y1, LeftAxis.Minimum, LeftAxis.Maximum, area);
-  return QRect(QPoint(std::min(x0, x1), std::min(y0, y1)), QPoint(std::max(x0, x1), std::max(y0, y1)));
+  return QRect(QPoint(std::min(x0, x1), std::min(y0, y1)),
+               QPoint(std::max(x0, x1), std::max(y0, y1)));
 }
 
 TChartSeries TChart::SeriesAt(const QPoint& pos, int* index) const {
@@ -137,7 +143,8 @@ TChartSeries TChart::SeriesAt(const QPoint& pos, int* index) const {
       const QPointF a = at(srData[i].X, srData[i].Y);
       const bool onMarker = srData.PointsVisible && QLineF(p, a).length() <= kMarkerRadius + 1;
       const bool onLine =
-          i + 1 < srData.Count() && DistanceToSegment(p, a, at(srData[i + 1].X, srData[i + 1].Y)) <= kHitDistance;
+          i + 1 < srData.Count() &&
+          DistanceToSegment(p, a, at(srData[i + 1].X, srData[i + 1].Y)) <= kHitDistance;
       if (onMarker || onLine) {
         if (index) *index = static_cast<int>(i);
         return TChartSeries::Data;
@@ -146,8 +153,10 @@ TChartSeries TChart::SeriesAt(const QPoint& pos, int* index) const {
   }
   if (srRegion.Active) {
     const QRect r = RegionRect();
-    const bool inside = r.adjusted(-kHitDistance, -kHitDistance, kHitDistance, kHitDistance).contains(pos);
-    const bool inner = r.adjusted(kHitDistance, kHitDistance, -kHitDistance, -kHitDistance).contains(pos);
+    const bool inside =
+        r.adjusted(-kHitDistance, -kHitDistance, kHitDistance, kHitDistance).contains(pos);
+    const bool inner =
+        r.adjusted(kHitDistance, kHitDistance, -kHitDistance, -kHitDistance).contains(pos);
     if (inside && (!inner || srRegion.Hatched)) {
       if (index) *index = -1;
       return TChartSeries::Region;
@@ -175,7 +184,9 @@ void TChart::Render(QPainter& painter) const {
 
   const QFontMetrics metrics = fontMetrics();
   // Grid lines and ticks.
-  auto xPixel = [&](double v) { return ValueToPlotX(v, BottomAxis.Minimum, BottomAxis.Maximum, a); };
+  auto xPixel = [&](double v) {
+    return ValueToPlotX(v, BottomAxis.Minimum, BottomAxis.Maximum, a);
+  };
   auto yPixel = [&](double v) { return ValueToPlotY(v, LeftAxis.Minimum, LeftAxis.Maximum, a); };
   painter.setPen(QPen(ToQColor(BottomAxis.GridColor), 1, Qt::DotLine));
   for (double v : layout.xTicks) painter.drawLine(xPixel(v), a.T, xPixel(v), a.T + a.PH);
@@ -213,7 +224,8 @@ void TChart::Render(QPainter& painter) const {
     painter.drawText(a.L - kTickLength - 2 - metrics.horizontalAdvance(text),
                      y + metrics.ascent() / 2 - 1, text);
   }
-  painter.drawText(QRect(0, height() / 100, width(), metrics.height() + 2), Qt::AlignHCenter, FTitle);
+  painter.drawText(QRect(0, height() / 100, width(), metrics.height() + 2), Qt::AlignHCenter,
+                   FTitle);
 
   painter.save();
   painter.setClipRect(area);
@@ -261,7 +273,8 @@ void TChart::mousePressEvent(QMouseEvent* event) {
   int index = -1;
   const TChartSeries hit = SeriesAt(pos, &index);
   if (hit != TChartSeries::None) {
-    if (OnClickSeries) OnClickSeries(hit, index, event->button(), event->modifiers(), pos.x(), pos.y());
+    if (OnClickSeries)
+      OnClickSeries(hit, index, event->button(), event->modifiers(), pos.x(), pos.y());
   } else if (OnClickBackground) {
     OnClickBackground(event->button(), event->modifiers(), pos.x(), pos.y());
   }

@@ -69,7 +69,8 @@ class TChart : public QWidget {
   // Events, in plot pixels. A press that hits a series runs OnClickSeries, else
   // OnClickBackground, after OnMouseDown.
   std::function<void(Qt::MouseButton, Qt::KeyboardModifiers, int, int)> OnClickBackground;
-  std::function<void(TChartSeries, int, Qt::MouseButton, Qt::KeyboardModifiers, int, int)> OnClickSeries;
+  std::function<void(TChartSeries, int, Qt::MouseButton, Qt::KeyboardModifiers, int, int)>
+      OnClickSeries;
   std::function<void()> OnDblClick;
   std::function<void(Qt::MouseButton, Qt::KeyboardModifiers, int, int)> OnMouseDown;
   std::function<void(Qt::MouseButtons, Qt::KeyboardModifiers, int, int)> OnMouseMove;

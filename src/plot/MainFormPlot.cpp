@@ -14,8 +14,12 @@ struct BusyCursor {
 };
 }  // namespace
 
-long double TMainForm::XUnitsPerPixel() const { return ::XUnitsPerPixel(Extent(), FSourceDIB->Width()); }
-long double TMainForm::YUnitsPerPixel() const { return ::YUnitsPerPixel(Extent(), FSourceDIB->RowCount); }
+long double TMainForm::XUnitsPerPixel() const {
+  return ::XUnitsPerPixel(Extent(), FSourceDIB->Width());
+}
+long double TMainForm::YUnitsPerPixel() const {
+  return ::YUnitsPerPixel(Extent(), FSourceDIB->RowCount);
+}
 
 void TMainForm::WriteLimitFields(bool xAxis, long double minimum, long double maximum) {
   TSpinEdit* minEdit = xAxis ? spXMin : spYMin;
@@ -47,7 +51,8 @@ void TMainForm::btnStretchClick() {
       const TPlotArea area = Chart->PlotArea();
       const int hp = sbrHorizontal->isVisible() ? sbrHorizontal->value() : 0;
       const int vp = sbrVertical->isVisible() ? sbrVertical->value() : 0;
-      const TViewRange v = OneToOneView(Extent(), FSourceDIB->Width(), FSourceDIB->RowCount, area, hp, vp);
+      const TViewRange v =
+          OneToOneView(Extent(), FSourceDIB->Width(), FSourceDIB->RowCount, area, hp, vp);
       Chart->BottomAxis.SetMinMax(static_cast<double>(v.XMin), static_cast<double>(v.XMax));
       WriteLimitFields(true, v.XMin, v.XMax);
       Chart->LeftAxis.SetMinMax(static_cast<double>(v.YMin), static_cast<double>(v.YMax));
@@ -129,7 +134,8 @@ void TMainForm::btnClearClick() {
   } else {
     DrawPicture();
   }
-  btnClear->setProperty("hint", hidden ? QStringLiteral("Show Picture") : QStringLiteral("Hide Picture"));
+  btnClear->setProperty("hint",
+                        hidden ? QStringLiteral("Show Picture") : QStringLiteral("Hide Picture"));
   if (btnClear->isEnabled()) btnClear->setToolTip(btnClear->property("hint").toString());
   miHideImage->setChecked(hidden);
 }

@@ -31,17 +31,18 @@ int ValueToPlotY(long double y, double minimum, double maximum, const TPlotArea&
 
 long double PlotXToValue(int px, double minimum, double maximum, const TPlotArea& area) {
   if (area.PW < 1) return 0;
-  return minimum + static_cast<long double>(px - area.L) * (static_cast<long double>(maximum) - minimum) /
-                       area.PW;
+  return minimum + static_cast<long double>(px - area.L) *
+                       (static_cast<long double>(maximum) - minimum) / area.PW;
 }
 
 long double PlotYToValue(int py, double minimum, double maximum, const TPlotArea& area) {
   if (area.PH < 1) return 0;
-  return maximum - static_cast<long double>(py - area.T) * (static_cast<long double>(maximum) - minimum) /
-                       area.PH;
+  return maximum - static_cast<long double>(py - area.T) *
+                       (static_cast<long double>(maximum) - minimum) / area.PH;
 }
 
-TViewRange OneToOneView(const TExtent& e, int width, int height, const TPlotArea& area, int hp, int vp) {
+TViewRange OneToOneView(const TExtent& e, int width, int height, const TPlotArea& area, int hp,
+                        int vp) {
   const long double sx = XUnitsPerPixel(e, width);
   const long double sy = YUnitsPerPixel(e, height);
   TViewRange v{};
@@ -75,24 +76,26 @@ long double Fraction(int position, int positionMax) {
 
 long double OneToOneExtentXMin(long double minimum, long double maximum, int width, int plotWidth,
                                int position, int positionMax) {
-  return minimum - HiddenFactor(width, plotWidth) * (maximum - minimum) * Fraction(position, positionMax);
+  return minimum -
+         HiddenFactor(width, plotWidth) * (maximum - minimum) * Fraction(position, positionMax);
 }
 
 long double OneToOneExtentXMax(long double minimum, long double maximum, int width, int plotWidth,
                                int position, int positionMax) {
-  return maximum +
-         HiddenFactor(width, plotWidth) * (maximum - minimum) * (1 - Fraction(position, positionMax));
+  return maximum + HiddenFactor(width, plotWidth) * (maximum - minimum) *
+                       (1 - Fraction(position, positionMax));
 }
 
 long double OneToOneExtentYMin(long double minimum, long double maximum, int height, int plotHeight,
                                int position, int positionMax) {
-  return minimum -
-         HiddenFactor(height, plotHeight) * (maximum - minimum) * (1 - Fraction(position, positionMax));
+  return minimum - HiddenFactor(height, plotHeight) * (maximum - minimum) *
+                       (1 - Fraction(position, positionMax));
 }
 
 long double OneToOneExtentYMax(long double minimum, long double maximum, int height, int plotHeight,
                                int position, int positionMax) {
-  return maximum + HiddenFactor(height, plotHeight) * (maximum - minimum) * Fraction(position, positionMax);
+  return maximum +
+         HiddenFactor(height, plotHeight) * (maximum - minimum) * Fraction(position, positionMax);
 }
 
 int FitPlotToColumn(int px, int width, const TPlotArea& area) {
@@ -102,5 +105,6 @@ int FitPlotToColumn(int px, int width, const TPlotArea& area) {
 
 int FitPlotToRow(int py, int height, const TPlotArea& area) {
   if (area.PH < 1) return 0;
-  return height - static_cast<int>(RoundHalfEven(static_cast<long double>(py - area.T) * height / area.PH));
+  return height -
+         static_cast<int>(RoundHalfEven(static_cast<long double>(py - area.T) * height / area.PH));
 }

@@ -26,8 +26,12 @@ long double PlotXToValue(int px, double minimum, double maximum, const TPlotArea
 long double PlotYToValue(int py, double minimum, double maximum, const TPlotArea& area);
 
 // Units per picture pixel.
-inline long double XUnitsPerPixel(const TExtent& e, int width) { return (e.XMax - e.XMin) / width; }
-inline long double YUnitsPerPixel(const TExtent& e, int height) { return (e.YMax - e.YMin) / height; }
+inline long double XUnitsPerPixel(const TExtent& e, int width) {
+  return (e.XMax - e.XMin) / width;
+}
+inline long double YUnitsPerPixel(const TExtent& e, int height) {
+  return (e.YMax - e.YMin) / height;
+}
 
 // The view of the 1:1 mode: PW x PH picture pixels' worth of data, starting at the scroll
 // positions (hp: first column shown; vp: first line shown, counted from the top) when the

@@ -4,7 +4,12 @@
 
 TEST(PlotGeometry, AxisMappingRoundsHalfToEvenAndFallsBackToTheCentre) {
   const TPlotArea area{40, 20, 400, 300};
-  struct Case { const char* name; long double value; double min, max; int wantX, wantY; };
+  struct Case {
+    const char* name;
+    long double value;
+    double min, max;
+    int wantX, wantY;
+  };
   const Case cases[] = {
       {"minimum", 0, 0, 10, 40, 320},
       {"maximum", 10, 0, 10, 440, 20},
@@ -35,7 +40,12 @@ TEST(PlotGeometry, FitModeColumnAndValueAgree) {
 }
 
 TEST(PlotGeometry, OneToOneViewRanges) {
-  struct Case { const char* name; TExtent e; int w, h, hp, vp; TViewRange want; };
+  struct Case {
+    const char* name;
+    TExtent e;
+    int w, h, hp, vp;
+    TViewRange want;
+  };
   const TPlotArea area{0, 0, 400, 300};
   const Case cases[] = {
       {"scrolled larger picture", {0, 8, 0, 6}, 800, 600, 100, 50, {1, 5, 2.5L, 5.5L}},

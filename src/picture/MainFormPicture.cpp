@@ -1,0 +1,117 @@
+// Picture sources (file and clipboard), the take-over that puts a picture into the window,
+// and the "Picture" tab's adjustments.
+#include <QApplication>
+#include <QFileInfo>
+
+#include "app/MainForm.h"
+#include "app/Platform.h"
+#include "app/Prompts.h"
+#include "plot/Chart.h"
+
+void TMainForm::miOpenFileClick() {
+  const auto path = Prompts().OpenFile(this, FCurrentPath, PictureFileFilter(), true);
+  if (!path) return;
+  TDecodedPicture picture = LoadPictureFile(*path, Platform().PixelsPerInch());
+  const QFileInfo file(*path);
+  FCurrentPath = file.absolutePath() + QLatin1Char('/');
+  const QString name = file.fileName();
+  const qsizetype dot = name.indexOf(QLatin1Char('.'));
+  TakeOverPicture(std::move(picture), dot < 0 ? name : name.left(dot), name);
+}
+
+void TMainForm::miPasteClick() {
+  if (!Platform().ClipboardHasBitmap()) return;
+  TDecodedPicture picture;
+  picture.Rendered = Platform().ClipboardBitmap();
+  if (picture.Rendered.isNull()) return;
+  TakeOverPicture(std::move(picture), QStringLiteral("Picture from clipboard"),
+                  QStringLiteral("Clipboard"));
+}
+
+void TMainForm::TakeOverPicture(TDecodedPicture picture, const QString& title,
+                                const QString& name) {
+  // Both buffers are built before anything of the window changes.
+  std::unique_ptr<TFastDIB> source;
+  if (picture.Bitmap != nullptr && picture.Bitmap->Height() > 0) {
+    source = std::move(picture.Bitmap);  // already a bottom-up raster: take it as it is
+  } else {
+    source = std::make_unique<TFastDIB>();
+    if (picture.Bitmap != nullptr)
+      source->CaptureBitmap(*picture.Bitmap);
+    else
+      source->CaptureImage(picture.Rendered);
+  }
+  auto work = std::make_unique<TFastDIB>();
+  work->CloneFrom(*source, true);
+  FSourceDIB = std::move(source);
+  FWorkDIB = std::move(work);
+
+  EnablePictureCommands();
+  ApplyAdjustments();
+  ShowPictureInfo(title, name);
+  btnStretchClick();
+}
+
+void TMainForm::EnablePictureCommands() {
+  SetButtonEnabled(btnSaveData, false);
+  miSaveData->setEnabled(false);
+  for (QToolButton* b : {btnStretch, btnAxisSet, btnRegSet, btnDigital, btnClear})
+    SetButtonEnabled(b, true);
+  for (QAction* a : {miStretch, miAxisSet, miDigitize, miHideImage}) a->setEnabled(true);
+  tabDigit->setEnabled(true);
+  tabImage->setEnabled(true);
+  chRegion->setEnabled(true);
+  spStepChange();
+}
+
+void TMainForm::ShowPictureInfo(const QString& title, const QString& name) {
+  Chart->SetTitle(title);
+  StatusBar->SetPanelText(0, QStringLiteral(" ") + name);
+  StatusBar->SetPanelText(
+      1, QStringLiteral("%1x%2").arg(FSourceDIB->Width()).arg(FSourceDIB->RowCount));
+  StatusBar->SetPanelText(2, QStringLiteral(" ") + MetodBox->currentText());
+  FColumnRows.assign(static_cast<size_t>(std::max(FWorkDIB->Width(), FWorkDIB->RowCount)), 0);
+}
+
+TAdjustments TMainForm::ReadAdjustments() const {
+  TAdjustments a;
+  a.Lightness = slLightness->value();
+  a.Contrast = slContrast->value();
+  a.Saturation = slSaturation->value();
+  a.CuttingOff = slCuttingOff->value();
+  a.Blur = spGaussianBlur->Value();
+  a.Rotate = spRotate->Value();
+  a.Invert = chInvert->isChecked();
+  return a;
+}
+
+void TMainForm::ApplyAdjustments() {
+  if (FSourceDIB == nullptr || FWorkDIB == nullptr) return;
+  {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    struct Restore {
+      ~Restore() { QApplication::restoreOverrideCursor(); }
+    } restore;
+    ::ApplyAdjustments(*FSourceDIB, *FWorkDIB, ReadAdjustments());
+  }
+  DrawPicture();
+}
+
+void TMainForm::Changed() {
+  ApplyAdjustments();
+}
+
+void TMainForm::btnResetClick() {
+  // Rotation and the negative stay as they are.
+  const QSignalBlocker blockContrast(slContrast), blockLightness(slLightness),
+      blockSaturation(slSaturation), blockCut(slCuttingOff);
+  slContrast->setValue(255);
+  slLightness->setValue(255);
+  slSaturation->setValue(255);
+  slCuttingOff->setValue(0);
+  {
+    TDetachChange detach(spGaussianBlur);
+    spGaussianBlur->SetValue(0);
+  }
+  ApplyAdjustments();
+}
