@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 
+#include "TestPrinters.h"
 #include "app/MainForm.h"
 #include "app/Platform.h"
 #include "app/Prompts.h"

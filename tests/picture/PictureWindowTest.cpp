@@ -1,0 +1,125 @@
+// Opening, pasting and adjusting pictures through the real main window.
+#include <QClipboard>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QSlider>
+
+#include "../app/WindowFixture.h"
+#include "plot/Chart.h"
+
+namespace {
+const QString kCorpus = QStringLiteral(VANTREL_CORPUS_DIR);
+
+QImage Gradient(int w, int h) {
+  QImage image(w, h, QImage::Format_RGB32);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) image.setPixel(x, y, qRgb(x * 255 / w, y * 255 / h, 128));
+  return image;
+}
+}  // namespace
+
+TEST_F(WindowTest, OpeningAPictureTakesItOver) {
+  TMainForm& form = Start();
+  Scripted->NextPath = kCorpus + "/png/basn2c08.png";
+  form.btnOpenImage->click();
+  ASSERT_TRUE(Scripted->Exceptions.isEmpty()) << Scripted->Exceptions.join(";").toStdString();
+  EXPECT_EQ(Scripted->LastFolder, Root() + "/bin/") << "the dialog starts in the last folder";
+  EXPECT_TRUE(Scripted->LastFilter.startsWith("All ("));
+  ASSERT_TRUE(form.HasPicture());
+  EXPECT_EQ(form.FSourceDIB->Width(), 32);
+  EXPECT_EQ(form.FWorkDIB->BitsPerPixel(), form.FSourceDIB->BitsPerPixel());
+  EXPECT_EQ(form.Chart->Title(), "basn2c08");
+  EXPECT_EQ(form.StatusBar->PanelText(0), " basn2c08.png");
+  EXPECT_EQ(form.StatusBar->PanelText(1), "32x32");
+  EXPECT_EQ(form.StatusBar->PanelText(2), " By max Brightness  F5");
+  EXPECT_EQ(form.FCurrentPath, QFileInfo(kCorpus + "/png").absoluteFilePath() + "/");
+  EXPECT_EQ(form.FColumnRows.size(), 32u);
+  for (QToolButton* b :
+       {form.btnStretch, form.btnAxisSet, form.btnRegSet, form.btnDigital, form.btnClear})
+    EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
+  EXPECT_FALSE(form.btnSaveData->isEnabled());
+  EXPECT_TRUE(form.tabDigit->isEnabled());
+  EXPECT_TRUE(form.tabImage->isEnabled());
+  EXPECT_TRUE(form.chRegion->isEnabled());
+  EXPECT_FALSE(form.Chart->BackImage.isNull());
+}
+
+TEST_F(WindowTest, AFileThatFailsLeavesEverythingAsItWas) {
+  TMainForm& form = Start();
+  Scripted->NextPath = kCorpus + "/png/basn0g08.png";
+  form.miOpenFile->trigger();
+  ASSERT_TRUE(form.HasPicture());
+  const TFastDIB* before = form.FSourceDIB.get();
+  const QString folder = form.FCurrentPath;
+
+  QTemporaryDir dir;
+  WriteFile(dir.path() + "/broken.jpg", "\xFF\xD8\xFF\xE0 not really a jpeg");
+  WriteFile(dir.path() + "/notes.txt", "text");
+  for (const QString name : {"broken.jpg", "notes.txt"}) {
+    Scripted->Exceptions.clear();
+    Scripted->NextPath = dir.path() + "/" + name;
+    form.miOpenFile->trigger();
+    ASSERT_EQ(Scripted->Exceptions.size(), 1) << name.toStdString();
+    EXPECT_EQ(form.FSourceDIB.get(), before);
+    EXPECT_EQ(form.FCurrentPath, folder);
+    EXPECT_EQ(form.Chart->Title(), "basn0g08");
+  }
+  EXPECT_TRUE(Scripted->Exceptions[0].startsWith("Unknown picture file extension (.txt)"));
+  Scripted->NextPath.reset();  // cancelled dialog
+  form.miOpenFile->trigger();
+  EXPECT_EQ(form.FSourceDIB.get(), before);
+}
+
+TEST_F(WindowTest, PastingABitmapTakesItOverAtDisplayDepth) {
+  TMainForm& form = Start();
+  form.miPaste->trigger();
+  EXPECT_FALSE(form.HasPicture()) << "nothing on the clipboard yet";
+  QGuiApplication::clipboard()->setImage(Gradient(300, 200));
+  form.miPaste->trigger();
+  ASSERT_TRUE(form.HasPicture());
+  EXPECT_EQ(form.StatusBar->PanelText(0), " Clipboard");
+  EXPECT_EQ(form.StatusBar->PanelText(1), "300x200");
+  EXPECT_EQ(form.Chart->Title(), "Picture from clipboard");
+  EXPECT_EQ(form.FWorkDIB->BitsPerPixel(), 32);
+  EXPECT_EQ(form.FSourceDIB->PixelAt(199, 299).Red, 299 * 255 / 300) << "top-right pixel";
+  const TFastDIB* first = form.FSourceDIB.get();
+  form.miPaste->trigger();
+  EXPECT_NE(form.FSourceDIB.get(), first) << "a second paste is a new picture";
+}
+
+TEST_F(WindowTest, AdjustmentsRebuildTheWorkingPictureAndResetKeepsRotationAndNegative) {
+  TMainForm& form = Start();
+  QGuiApplication::clipboard()->setImage(Gradient(40, 30));
+  form.miPaste->trigger();
+  ASSERT_TRUE(form.HasPicture());
+  const TPixelBGR original = form.FSourceDIB->PixelAt(10, 10);
+  EXPECT_EQ(form.FWorkDIB->PixelAt(10, 10), original) << "defaults copy the source";
+
+  form.chInvert->click();
+  TPixelBGR inverted = form.FWorkDIB->PixelAt(10, 10);
+  EXPECT_EQ(inverted.Red, 255 - original.Red);
+  form.slContrast->setValue(400);  // a key step or release reports the change
+  form.spGaussianBlur->SetValue(2);
+  EXPECT_NE(form.FWorkDIB->PixelAt(10, 10), inverted);
+
+  form.btnReset->click();
+  EXPECT_EQ(form.slContrast->value(), 255);
+  EXPECT_EQ(form.spGaussianBlur->Value(), 0);
+  EXPECT_TRUE(form.chInvert->isChecked()) << "the negative is not reset";
+  EXPECT_EQ(form.FWorkDIB->PixelAt(10, 10), inverted);
+  EXPECT_EQ(form.FSourceDIB->PixelAt(10, 10), original) << "the source is never touched";
+}
+
+TEST_F(WindowTest, SecondPictureKeepsExtentAndAdjustments) {
+  TMainForm& form = Start();
+  QGuiApplication::clipboard()->setImage(Gradient(100, 50));
+  form.miPaste->trigger();
+  form.spXMax->SetValue(20);  // typed: the extent follows in fit mode
+  EXPECT_EQ(form.FPicXMax, 20);
+  form.chInvert->click();
+  QGuiApplication::clipboard()->setImage(Gradient(60, 60));
+  form.miPaste->trigger();
+  EXPECT_EQ(form.FPicXMax, 20);
+  EXPECT_EQ(form.spXMax->Value(), 20);
+  EXPECT_EQ(form.FWorkDIB->PixelAt(0, 0).Blue, 255 - form.FSourceDIB->PixelAt(0, 0).Blue);
+}
