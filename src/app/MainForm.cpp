@@ -18,6 +18,7 @@
 #include "app/ProfileFile.h"
 #include "app/Prompts.h"
 #include "app/Strings.h"
+#include "calibration/SetAxisForm.h"
 #include "plot/Chart.h"
 
 namespace {
@@ -67,6 +68,7 @@ TMainForm::~TMainForm() {
 void TMainForm::CreateDialogs() {
   AboutBox = new TAboutBox(this);
   OptionsForm = new TOptionsForm(this, *FIni, [this](bool sorted) { SetSortedByX(sorted); });
+  SetAxisForm = new TSetAxisForm(this, *FIni);
   HintForm = new THintForm(nullptr);
   HintForm->setParent(this, HintForm->windowFlags());
 }
@@ -281,6 +283,7 @@ void TMainForm::SaveSettings() {
   ini.WriteInteger(kOptions, QStringLiteral("AxisSet"), BindingMode());
   ini.WriteInteger(kOptions, QStringLiteral("RegSet"), RegionStyle());
   ini.WriteInteger(kOptions, QStringLiteral("Magnification"), ZoomBox->currentIndex());
+  if (SetAxisForm != nullptr) SetAxisForm->SaveValues(ini);
 }
 
 // ---- docks
@@ -511,6 +514,7 @@ void TMainForm::ConnectHandlers() {
   connect(btnSeries, &QToolButton::clicked, this, on(&TMainForm::btnSeriesClick));
   connect(miHideSeies, &QAction::triggered, this, on(&TMainForm::miHideSeiesClick));
   Chart->OnResize = on(&TMainForm::ChartResize);
+  connect(Timer, &QTimer::timeout, this, on(&TMainForm::TimerTimer));
   connect(miOpenFile, &QAction::triggered, this, on(&TMainForm::miOpenFileClick));
   connect(btnOpenImage, &QToolButton::clicked, this, on(&TMainForm::miOpenFileClick));
   connect(miPaste, &QAction::triggered, this, on(&TMainForm::miPasteClick));

@@ -30,6 +30,7 @@ class TProfileFile;
 class TOptionsForm;
 class THintForm;
 class TAboutBox;
+class TSetAxisForm;
 
 // A tool window: dockable on the left or right dock or floating, with its own close button.
 class TToolWindow : public QDockWidget {
@@ -174,6 +175,7 @@ class TMainForm : public QMainWindow {
   // ---- dialogs living for the whole run
   TAboutBox* AboutBox = nullptr;
   TOptionsForm* OptionsForm = nullptr;
+  TSetAxisForm* SetAxisForm = nullptr;
   THintForm* HintForm = nullptr;
 
   // ---- workspace
@@ -265,6 +267,9 @@ class TMainForm : public QMainWindow {
   bool FitMode() const { return btnStretch->isChecked(); }
   // Writes a pair of limit fields and applies them to the axis once.
   void WriteLimitFields(bool xAxis, long double minimum, long double maximum);
+
+  // ---- magnifier
+  void TimerTimer();
 
   // ---- step and method
   void StepBoxChange();

@@ -236,6 +236,7 @@ void TMainForm::BuildToolbox() {
   spYMin = NumberField(tabAxes, "spYMin", 3, 0.1L, 0, QStringLiteral("Y-Axis Lower Bound"));
   spXMax = NumberField(tabAxes, "spXMax", 3, 0.1L, 10, QStringLiteral("X-axis Upper Bound"));
   spYMax = NumberField(tabAxes, "spYMax", 3, 0.1L, 10, QStringLiteral("Y-axis Upper Bound"));
+  for (TSpinEdit* e : {spXMin, spYMin, spXMax, spYMax}) e->SetKeepsExactValue(true);
   spXIncrement = NumberField(tabAxes, "spXIncrement", 2, 1, 0);
   spYIncrement = NumberField(tabAxes, "spYIncrement", 2, 1, 0);
   spbtnX = new TSpinButton(Qt::LeftArrow, Qt::RightArrow, tabAxes);

@@ -23,6 +23,7 @@ void TSpinEdit::SetLimits(long double minValue, long double maxValue) {
 }
 
 long double TSpinEdit::Value() const {
+  if (FKeepsExactValue && !FExactText.isNull() && lineEdit()->text() == FExactText) return FExactValue;
   long double value = 0;
   if (!TryReadNumber(lineEdit()->text(), value)) return FMinValue;
   return HasLimits() ? std::clamp(value, FMinValue, FMaxValue) : value;
@@ -35,7 +36,13 @@ int64_t TSpinEdit::AsInteger() const {
 void TSpinEdit::SetValue(long double value) {
   if (HasLimits()) value = std::clamp(value, FMinValue, FMaxValue);
   const QString text = FormatFixed(value, FDecimals);
-  if (text != lineEdit()->text()) lineEdit()->setText(text);
+  const bool changed = text != lineEdit()->text() || (FKeepsExactValue && value != Value());
+  FExactValue = value;
+  FExactText = text;
+  if (text != lineEdit()->text())
+    lineEdit()->setText(text);
+  else if (changed && OnChange)
+    OnChange();  // the shown text is the same, the value is not
 }
 
 void TSpinEdit::stepBy(int steps) {

@@ -27,6 +27,10 @@ class TSpinEdit : public QAbstractSpinBox {
   long double Increment() const { return FIncrement; }
 
   long double Value() const;
+  // A field that keeps the exact value code wrote into it while its text still shows that
+  // value: the text is rounded for display, the value is not. The axis limit fields use it so
+  // that ranges finer than the shown decimals survive being written and read back.
+  void SetKeepsExactValue(bool keeps) { FKeepsExactValue = keeps; }
   void SetValue(long double value);
   // The value as a whole number: the text read and rounded half to even.
   int64_t AsInteger() const;
@@ -47,6 +51,9 @@ class TSpinEdit : public QAbstractSpinBox {
   long double FMinValue = 0;
   long double FMaxValue = 0;
   long double FIncrement = 1;
+  bool FKeepsExactValue = false;
+  long double FExactValue = 0;
+  QString FExactText;
 };
 
 // Detaches a field's change handler for a scope and attaches it again at its end.

@@ -18,13 +18,29 @@ void TMainForm::SetAxisLimits(bool xAxis, long double minimum, long double maxim
   increment->SetValue(ChooseAxisIncrement(minimum, maximum, increment->Value()));
   axis.AxisValuesFormat = AxisLabelFormat(minimum, maximum);
   if (FTrackExtents != 0) {
-    // Without a picture, or in fit mode, the picture spans exactly the axis range.
-    if (xAxis) {
-      FPicXMin = minimum;
-      FPicXMax = maximum;
+    if (FitMode() || !HasPicture()) {
+      // The picture spans exactly the axis range. Without a picture the 1:1 mode has no
+      // pixels to measure the view by, so the extent follows the limits the same way.
+      (xAxis ? FPicXMin : FPicYMin) = minimum;
+      (xAxis ? FPicXMax : FPicYMax) = maximum;
     } else {
-      FPicYMin = minimum;
-      FPicYMax = maximum;
+      // 1:1: the view shows PW x PH picture pixels; the hidden rest of the picture lies on
+      // either side in proportion to the scroll position. A picture that is not larger than
+      // the area has no hidden part whatever an earlier picture left in the bar.
+      const TPlotArea area = Chart->PlotArea();
+      if (xAxis) {
+        const int W = FSourceDIB->Width();
+        const int P = W > area.PW ? sbrHorizontal->value() : 0;
+        const int Pmax = W > area.PW ? sbrHorizontal->maximum() : 0;
+        FPicXMin = OneToOneExtentXMin(minimum, maximum, W, area.PW, P, Pmax);
+        FPicXMax = OneToOneExtentXMax(minimum, maximum, W, area.PW, P, Pmax);
+      } else {
+        const int H = FSourceDIB->RowCount;
+        const int Q = H > area.PH ? sbrVertical->value() : 0;
+        const int Qmax = H > area.PH ? sbrVertical->maximum() : 0;
+        FPicYMin = OneToOneExtentYMin(minimum, maximum, H, area.PH, Q, Qmax);
+        FPicYMax = OneToOneExtentYMax(minimum, maximum, H, area.PH, Q, Qmax);
+      }
     }
   }
   Chart->update();

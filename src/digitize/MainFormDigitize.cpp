@@ -1,5 +1,10 @@
 // The "Digitization" tab: method, step unit, step and point count.
+#include <QApplication>
+#include <QPixmap>
+
 #include "app/MainForm.h"
+#include "app/Platform.h"
+#include "digitize/Magnifier.h"
 #include "app/NumberText.h"
 #include "plot/Chart.h"
 
@@ -40,4 +45,23 @@ void TMainForm::spStepChange() {
 
 void TMainForm::spNumberPointsChange() {
   if (!HasPicture() || spNumberPoints->Value() <= 1) return;
+}
+
+void TMainForm::TimerTimer() {
+  const QPoint pointer = Chart->mapFromGlobal(Platform().CursorPos());
+  const TPlotArea area = Chart->PlotArea();
+  if (MagnifierDraws(pointer, area, isActiveWindow())) {
+    // The plot as shown, around the pointer: picture, grid, series and overlays.
+    const QRect source = MagnifierSourceRect(pointer, Image->size(), ZoomBox->currentIndex());
+    const QRect grabbed = source.intersected(Chart->rect());
+    TMagnifierScene scene;
+    scene.Origin = grabbed.topLeft();
+    scene.Pixels = Chart->grab(grabbed).toImage();
+    scene.Pixels.setDevicePixelRatio(1);
+    const TViewRange axes{Chart->BottomAxis.Minimum, Chart->BottomAxis.Maximum, Chart->LeftAxis.Minimum,
+                          Chart->LeftAxis.Maximum};
+    Image->setPixmap(QPixmap::fromImage(
+        RenderMagnifier(scene, pointer, area, axes, ZoomBox->currentIndex(), Image->size())));
+  }
+  QApplication::processEvents();
 }

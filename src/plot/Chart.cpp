@@ -72,23 +72,19 @@ TChart::Layout TChart::ComputeLayout() const {
   const int marginX = width() / 100, marginY = height() / 100;
   const int titleHeight = metrics.height() + 4;
   const int bottomLabels = kTickLength + metrics.height() + 2;
+  // Room for labels is fixed by the font, not by the labels of the moment: the plot area, and
+  // so the mapping between pixels and values, changes only when the plot changes size.
+  const int labelRoom = std::max(metrics.horizontalAdvance(QStringLiteral("-888,888.888")),
+                                 metrics.horizontalAdvance(QStringLiteral("-8.888x10E-888")));
   Layout layout;
-  // Y labels first with a provisional height, then the left edge from their widest text.
-  const int provisionalHeight = std::max(1, height() - 2 * marginY - titleHeight - bottomLabels);
-  layout.yTicks = Ticks(LeftAxis, provisionalHeight, metrics.height() * 2);
-  int labelWidth = metrics.horizontalAdvance(QStringLiteral("0"));
-  for (double v : layout.yTicks)
-    labelWidth = std::max(labelWidth, metrics.horizontalAdvance(AxisLabel(false, v)));
   TPlotArea& a = layout.area;
-  a.L = marginX + labelWidth + kTickLength + 4;
+  a.L = marginX + labelRoom + kTickLength + 4;
   a.T = marginY + titleHeight;
-  const int rightRoom = metrics.horizontalAdvance(AxisLabel(true, BottomAxis.Maximum)) / 2 + 2;
-  a.PW = std::max(0, width() - a.L - marginX - rightRoom);
+  a.PW = std::max(0, width() - a.L - marginX - labelRoom / 2);
   a.PH = std::max(0, height() - a.T - marginY - bottomLabels);
   layout.yTicks = Ticks(LeftAxis, a.PH, metrics.height() * 2);
   int xLabelWidth = metrics.horizontalAdvance(AxisLabel(true, BottomAxis.Minimum));
-  xLabelWidth =
-      std::max(xLabelWidth, metrics.horizontalAdvance(AxisLabel(true, BottomAxis.Maximum)));
+  xLabelWidth = std::max(xLabelWidth, metrics.horizontalAdvance(AxisLabel(true, BottomAxis.Maximum)));
   layout.xTicks = Ticks(BottomAxis, a.PW, xLabelWidth * 3 / 2 + 8);
   return layout;
 }

@@ -5,6 +5,7 @@
 #include "app/OptionsForm.h"
 #include "app/ProfileFile.h"
 #include "app/WindowFixture.h"
+#include "calibration/SetAxisForm.h"
 #include "plot/Chart.h"
 
 namespace {
@@ -223,4 +224,18 @@ TEST_F(WindowTest, ExitAndToolbarExitCloseAndSave) {
     Form.reset();
   }
   EXPECT_EQ(Start().miExit->shortcut(), QKeySequence("Ctrl+Q"));
+}
+
+TEST_F(WindowTest, AxisValuesDialogKeepsItsValuesAcrossRuns) {
+  TMainForm& form = Start();
+  EXPECT_EQ(form.SetAxisForm->spYMax->Value(), 10);
+  EXPECT_EQ(form.SetAxisForm->windowTitle(), "Affixment Points");
+  form.SetAxisForm->spXMin->SetValue(-2.5L);
+  form.SetAxisForm->spYMax->SetValue(1e6L);
+  TMainForm& again = Restart();
+  EXPECT_EQ(again.SetAxisForm->spXMin->Value(), -2.5L);
+  EXPECT_EQ(again.SetAxisForm->spYMax->Value(), 1e6L);
+  const TProfileFile ini(UserSettingsPath());
+  EXPECT_EQ(ini.ReadString("SetAxis", "XMin", ""), "-2.5");
+  EXPECT_EQ(ini.ReadString("SetAxis", "YMax", ""), "1000000");
 }

@@ -1,0 +1,83 @@
+#include "calibration/SetAxisForm.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "app/NumberText.h"
+#include "app/ProfileFile.h"
+#include "app/Prompts.h"
+
+namespace {
+const QString kSetAxis = QStringLiteral("SetAxis");
+
+TSpinEdit* ValueField(QWidget* parent, const char* name, const char* hint, long double value) {
+  auto* edit = new TSpinEdit(parent);
+  edit->setObjectName(QLatin1String(name));
+  edit->setToolTip(QLatin1String(hint));
+  edit->SetDecimals(3);
+  edit->SetIncrement(0.1L);
+  edit->SetValue(value);
+  return edit;
+}
+}  // namespace
+
+TSetAxisForm::TSetAxisForm(QWidget* parent, const TProfileFile& ini)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint) {
+  setObjectName(QStringLiteral("SetAxisForm"));
+  setWindowTitle(QStringLiteral("Affixment Points"));
+  QFont dialogFont = font();
+  dialogFont.setPixelSize(11);
+  setFont(dialogFont);
+  spXMin = ValueField(this, "spXMin", "X-Axis Lower Bound", 0);
+  spYMin = ValueField(this, "spYMin", "Y-Axis Lower Bound", 0);
+  spXMax = ValueField(this, "spXMax", "X-Axis Upper Bound", 10);
+  spYMax = ValueField(this, "spYMax", "Y-axis Upper Bound", 10);
+  btnOk = new QPushButton(QStringLiteral("Ok"), this);
+  btnOk->setObjectName(QStringLiteral("btnOk"));
+  btnOk->setDefault(true);
+  btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
+  btnCancel->setObjectName(QStringLiteral("btnCancel"));
+  connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
+  connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+
+  auto* grid = new QGridLayout;
+  grid->addWidget(new QLabel(QStringLiteral("X")), 0, 1, Qt::AlignHCenter);
+  grid->addWidget(new QLabel(QStringLiteral("Y")), 0, 2, Qt::AlignHCenter);
+  grid->addWidget(new QLabel(QStringLiteral("Min")), 1, 0);
+  grid->addWidget(spXMin, 1, 1);
+  grid->addWidget(spYMin, 1, 2);
+  grid->addWidget(new QLabel(QStringLiteral("Max")), 2, 0);
+  grid->addWidget(spXMax, 2, 1);
+  grid->addWidget(spYMax, 2, 2);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  buttons->addWidget(btnOk);
+  buttons->addWidget(btnCancel);
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(grid);
+  layout->addLayout(buttons);
+  setTabOrder(spXMin, spYMin);
+  setTabOrder(spYMin, spXMax);
+  setTabOrder(spXMax, spYMax);
+  setTabOrder(spYMax, btnCancel);
+  setTabOrder(btnCancel, btnOk);
+  setFixedSize(sizeHint());
+
+  RunGuarded(parent, [&] { FormCreate(ini); });
+}
+
+void TSetAxisForm::FormCreate(const TProfileFile& ini) {
+  spXMin->SetValue(ReadNumber(ini.ReadString(kSetAxis, QStringLiteral("XMin"), QStringLiteral("0"))));
+  spXMax->SetValue(ReadNumber(ini.ReadString(kSetAxis, QStringLiteral("XMax"), QStringLiteral("10"))));
+  spYMin->SetValue(ReadNumber(ini.ReadString(kSetAxis, QStringLiteral("YMin"), QStringLiteral("0"))));
+  spYMax->SetValue(ReadNumber(ini.ReadString(kSetAxis, QStringLiteral("YMax"), QStringLiteral("10"))));
+}
+
+void TSetAxisForm::SaveValues(TProfileFile& ini) const {
+  ini.WriteString(kSetAxis, QStringLiteral("XMin"), FormatGeneral(spXMin->Value(), 15, 0));
+  ini.WriteString(kSetAxis, QStringLiteral("XMax"), FormatGeneral(spXMax->Value(), 15, 0));
+  ini.WriteString(kSetAxis, QStringLiteral("YMin"), FormatGeneral(spYMin->Value(), 15, 0));
+  ini.WriteString(kSetAxis, QStringLiteral("YMax"), FormatGeneral(spYMax->Value(), 15, 0));
+}
