@@ -21,7 +21,9 @@ QString FormatCalibrationNumber(long double value) {
                     14)
           .ptr;  // d.dddddddddddddde+x
   const char* mark = static_cast<const char*>(std::memchr(digits, 'e', end - digits));
-  const int exponent = std::atoi(mark + 1);
+  // to_chars does not end its text with a zero.
+  int exponent = 0;
+  std::from_chars(mark + 1 + (mark[1] == '+'), end, exponent);
   QString text;
   text.reserve(23);
   text += value < 0 ? QLatin1Char('-') : QLatin1Char(' ');

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "calibration/Binding.h"
+#include "calibration/PrintQString.h"
 
 namespace {
 const TPlotArea kArea{50, 20, 600, 500};

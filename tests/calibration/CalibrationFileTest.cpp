@@ -7,6 +7,7 @@
 #include "app/AppError.h"
 #include "app/NumberText.h"
 #include "calibration/CalibrationFile.h"
+#include "calibration/PrintQString.h"
 
 namespace {
 const QByteArray kExample =
