@@ -1,9 +1,14 @@
 #include "app/Application.h"
 
+#include <clocale>
+
 #include "app/NumberText.h"
 #include "app/Prompts.h"
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
+  // Qt adopts the environment's locale for the C library; numbers are formatted and read by
+  // our own rules with the regional separator, so the C library must keep the point.
+  std::setlocale(LC_NUMERIC, "C");
   setApplicationName(QStringLiteral("Telvara Vantrel"));
   setApplicationVersion(QStringLiteral("1.2.4"));
   SetDecimalSeparator(SystemDecimalSeparator());

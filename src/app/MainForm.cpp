@@ -500,9 +500,25 @@ void TMainForm::ConnectHandlers() {
     miStretch->setChecked(!miStretch->isChecked());  // the button's handler sets the tick
     btnStretch->click();
   });
-  connect(pmi2Points, &QAction::triggered, this, [this] { SetBindingMode(0); });
-  connect(pmi3Points, &QAction::triggered, this, [this] { SetBindingMode(1); });
-  connect(pmi4Points, &QAction::triggered, this, [this] { SetBindingMode(2); });
+  QAction* menuItems[] = {pmi2Points, pmi3Points, pmi4Points};
+  QAction* toolsItems[] = {mi2PointSet, mi3PointSet, mi4PointSet};
+  for (int mode = 0; mode < 3; ++mode) {
+    connect(menuItems[mode], &QAction::triggered, this,
+            [this, mode] { RunGuarded(this, [this, mode] { PointSetMenuClick(mode); }); });
+    connect(toolsItems[mode], &QAction::triggered, this,
+            [this, mode] { RunGuarded(this, [this, mode] { PointSetToolsClick(mode); }); });
+  }
+  connect(btnAxisSet, &QToolButton::clicked, this, on(&TMainForm::btnAxisSetClick));
+  Chart->OnClickBackground = [this](Qt::MouseButton b, Qt::KeyboardModifiers m, int x, int y) {
+    RunGuarded(this, [&] { ChartClickBackground(b, m, x, y); });
+  };
+  Chart->OnClickSeries = [this](TChartSeries s, int i, Qt::MouseButton b, Qt::KeyboardModifiers m,
+                                int x, int y) {
+    RunGuarded(this, [&] { ChartClickSeries(s, i, b, m, x, y); });
+  };
+  Chart->OnMouseMove = [this](Qt::MouseButtons b, Qt::KeyboardModifiers m, int x, int y) {
+    RunGuarded(this, [&] { ChartMouseMove(b, m, x, y); });
+  };
   connect(pmiRegion, &QAction::triggered, this, [this] { SetRegionStyle(glRegion); });
   connect(pmiContour, &QAction::triggered, this, [this] { SetRegionStyle(glContour); });
   connect(StepBox, &QComboBox::activated, this, on(&TMainForm::StepBoxChange));

@@ -20,12 +20,13 @@
 
 #include "app/SpinEdit.h"
 #include "app/StatusBar.h"
+#include "calibration/Binding.h"
 #include "picture/Adjustments.h"
 #include "picture/FastDIB.h"
 #include "picture/PictureFormats.h"
+#include "plot/Chart.h"
 #include "plot/PlotGeometry.h"
 
-class TChart;
 class TProfileFile;
 class TOptionsForm;
 class THintForm;
@@ -276,6 +277,23 @@ class TMainForm : public QMainWindow {
   void spStepChange();
   void spNumberPointsChange();
   void MetodBoxChange();
+
+  // ---- binding by affixment points
+  TAffixPoints FAffixPoints;
+  int FAffixCount = 0;
+  bool BindingInProgress() const { return btnAxisSet->isChecked(); }
+  void btnAxisSetClick();
+  void PointSetMenuClick(int mode);   // the button's drop-down items
+  void PointSetToolsClick(int mode);  // Tools > "Bind Coordinates" items
+  void ChartClickBackground(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
+  void ChartClickSeries(TChartSeries series, int index, Qt::MouseButton button,
+                        Qt::KeyboardModifiers shift, int x, int y);
+  void ChartMouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers shift, int x, int y);
+  void AffixClick(int x, int y);
+  void MarkAffixPoint(int x, int y);
+  void CompleteBinding(int x, int y);
+  void ApplyAffixBinding();
+  TPictureView CurrentPictureView() const;
 
   // ---- binding mode and region style (images and menu ticks)
   int BindingMode() const;  // 0, 1, 2 for 2, 3, 4 points

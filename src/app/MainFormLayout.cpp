@@ -354,6 +354,7 @@ void TMainForm::BuildToolbox() {
   slSaturation = Slider(tabImage, "slSaturation", 510, 255, QStringLiteral("Saturation"));
   slCuttingOff = Slider(tabImage, "slCuttingOff", 255, 0, QString());
   spRotate = NumberField(tabImage, "spRotate", 2, 0.25L, 0);
+  spRotate->SetKeepsExactValue(true);  // straightening adds angles finer than the shown decimals
   spGaussianBlur = NumberField(tabImage, "spGaussianBlur", 0, 1, 0);
   spGaussianBlur->SetLimits(0, 100);
   chInvert = new QCheckBox(QStringLiteral("Negative"), tabImage);

@@ -25,6 +25,8 @@ void SetDecimalSeparator(QChar separator) {
   gDecimalSeparator = separator;
 }
 
+// The C library's number conversions below expect the "C" numeric locale, which the
+// application object sets at start.
 QChar SystemDecimalSeparator() {
   const QString point = QLocale::system().decimalPoint();
   return point.isEmpty() ? QLatin1Char('.') : point.at(0);

@@ -23,7 +23,8 @@ void TSpinEdit::SetLimits(long double minValue, long double maxValue) {
 }
 
 long double TSpinEdit::Value() const {
-  if (FKeepsExactValue && !FExactText.isNull() && lineEdit()->text() == FExactText) return FExactValue;
+  if (FKeepsExactValue && !FExactText.isNull() && lineEdit()->text() == FExactText)
+    return FExactValue;
   long double value = 0;
   if (!TryReadNumber(lineEdit()->text(), value)) return FMinValue;
   return HasLimits() ? std::clamp(value, FMinValue, FMaxValue) : value;

@@ -69,10 +69,14 @@ TSetAxisForm::TSetAxisForm(QWidget* parent, const TProfileFile& ini)
 }
 
 void TSetAxisForm::FormCreate(const TProfileFile& ini) {
-  spXMin->SetValue(ReadNumber(ini.ReadString(kSetAxis, QStringLiteral("XMin"), QStringLiteral("0"))));
-  spXMax->SetValue(ReadNumber(ini.ReadString(kSetAxis, QStringLiteral("XMax"), QStringLiteral("10"))));
-  spYMin->SetValue(ReadNumber(ini.ReadString(kSetAxis, QStringLiteral("YMin"), QStringLiteral("0"))));
-  spYMax->SetValue(ReadNumber(ini.ReadString(kSetAxis, QStringLiteral("YMax"), QStringLiteral("10"))));
+  spXMin->SetValue(
+      ReadNumber(ini.ReadString(kSetAxis, QStringLiteral("XMin"), QStringLiteral("0"))));
+  spXMax->SetValue(
+      ReadNumber(ini.ReadString(kSetAxis, QStringLiteral("XMax"), QStringLiteral("10"))));
+  spYMin->SetValue(
+      ReadNumber(ini.ReadString(kSetAxis, QStringLiteral("YMin"), QStringLiteral("0"))));
+  spYMax->SetValue(
+      ReadNumber(ini.ReadString(kSetAxis, QStringLiteral("YMax"), QStringLiteral("10"))));
 }
 
 void TSetAxisForm::SaveValues(TProfileFile& ini) const {

@@ -3,9 +3,9 @@
 #include <QPixmap>
 
 #include "app/MainForm.h"
+#include "app/NumberText.h"
 #include "app/Platform.h"
 #include "digitize/Magnifier.h"
-#include "app/NumberText.h"
 #include "plot/Chart.h"
 
 void TMainForm::MetodBoxChange() {
@@ -58,8 +58,8 @@ void TMainForm::TimerTimer() {
     scene.Origin = grabbed.topLeft();
     scene.Pixels = Chart->grab(grabbed).toImage();
     scene.Pixels.setDevicePixelRatio(1);
-    const TViewRange axes{Chart->BottomAxis.Minimum, Chart->BottomAxis.Maximum, Chart->LeftAxis.Minimum,
-                          Chart->LeftAxis.Maximum};
+    const TViewRange axes{Chart->BottomAxis.Minimum, Chart->BottomAxis.Maximum,
+                          Chart->LeftAxis.Minimum, Chart->LeftAxis.Maximum};
     Image->setPixmap(QPixmap::fromImage(
         RenderMagnifier(scene, pointer, area, axes, ZoomBox->currentIndex(), Image->size())));
   }

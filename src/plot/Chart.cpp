@@ -5,7 +5,7 @@
 #include <QPainterPath>
 #include <cmath>
 
-#include "app/NumberText.h"
+#include "plot/NumberPattern.h"
 
 namespace {
 constexpr int kTickLength = 4;
@@ -63,8 +63,7 @@ std::vector<double> TChart::Ticks(const TChartAxis& axis, int length, int labelS
 
 QString TChart::AxisLabel(bool xAxis, double value) const {
   const TChartAxis& axis = xAxis ? BottomAxis : LeftAxis;
-  (void)axis;
-  return FormatGeneral(value, 6, 0);
+  return FormatNumberPattern(value, axis.AxisValuesFormat);
 }
 
 TChart::Layout TChart::ComputeLayout() const {
@@ -75,7 +74,7 @@ TChart::Layout TChart::ComputeLayout() const {
   // Room for labels is fixed by the font, not by the labels of the moment: the plot area, and
   // so the mapping between pixels and values, changes only when the plot changes size.
   const int labelRoom = std::max(metrics.horizontalAdvance(QStringLiteral("-888,888.888")),
-                                 metrics.horizontalAdvance(QStringLiteral("-8.888x10E-888")));
+                                 metrics.horizontalAdvance(QStringLiteral("-8.888 x10 E-888")));
   Layout layout;
   TPlotArea& a = layout.area;
   a.L = marginX + labelRoom + kTickLength + 4;
@@ -84,7 +83,8 @@ TChart::Layout TChart::ComputeLayout() const {
   a.PH = std::max(0, height() - a.T - marginY - bottomLabels);
   layout.yTicks = Ticks(LeftAxis, a.PH, metrics.height() * 2);
   int xLabelWidth = metrics.horizontalAdvance(AxisLabel(true, BottomAxis.Minimum));
-  xLabelWidth = std::max(xLabelWidth, metrics.horizontalAdvance(AxisLabel(true, BottomAxis.Maximum)));
+  xLabelWidth =
+      std::max(xLabelWidth, metrics.horizontalAdvance(AxisLabel(true, BottomAxis.Maximum)));
   layout.xTicks = Ticks(BottomAxis, a.PW, xLabelWidth * 3 / 2 + 8);
   return layout;
 }

@@ -1,6 +1,8 @@
 #include "plot/PlotGeometry.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "app/NumberText.h"
 
@@ -17,16 +19,23 @@ int MapToPixel(long double offset, double range, int length, int centre, bool& o
 }
 }  // namespace
 
+namespace {
+// Pixel sums far off screen are held within int rather than wrapping.
+int ClampToInt(int64_t value) {
+  return static_cast<int>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
+}
+}  // namespace
+
 int ValueToPlotX(long double x, double minimum, double maximum, const TPlotArea& area) {
   bool ok = false;
   const int offset = MapToPixel(x - minimum, maximum - minimum, area.PW, 0, ok);
-  return ok ? area.L + offset : area.L + area.PW / 2;
+  return ok ? ClampToInt(int64_t{area.L} + offset) : area.L + area.PW / 2;
 }
 
 int ValueToPlotY(long double y, double minimum, double maximum, const TPlotArea& area) {
   bool ok = false;
   const int offset = MapToPixel(y - minimum, maximum - minimum, area.PH, 0, ok);
-  return ok ? area.T + area.PH - offset : area.T + area.PH / 2;
+  return ok ? ClampToInt(int64_t{area.T} + area.PH - offset) : area.T + area.PH / 2;
 }
 
 long double PlotXToValue(int px, double minimum, double maximum, const TPlotArea& area) {

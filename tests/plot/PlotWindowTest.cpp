@@ -14,7 +14,9 @@ void PastePicture(TMainForm& form, int w, int h) {
   form.miPaste->trigger();
 }
 
-double Near(long double v) { return static_cast<double>(v); }
+double Near(long double v) {
+  return static_cast<double>(v);
+}
 }  // namespace
 
 TEST_F(WindowTest, FitModeShowsTheExtentAndOneToOneShowsPixels) {
@@ -37,7 +39,8 @@ TEST_F(WindowTest, FitModeShowsTheExtentAndOneToOneShowsPixels) {
   EXPECT_EQ(form.sbrHorizontal->maximum(), 2000 - area.PW);
   EXPECT_EQ(form.sbrVertical->maximum(), 1500 - area.PH);
   const long double sx = form.XUnitsPerPixel();
-  EXPECT_NEAR(Near(form.Chart->BottomAxis.Maximum - form.Chart->BottomAxis.Minimum), Near(sx * area.PW), 1e-9)
+  EXPECT_NEAR(Near(form.Chart->BottomAxis.Maximum - form.Chart->BottomAxis.Minimum),
+              Near(sx * area.PW), 1e-9)
       << "the view spans PW pixels' worth of data";
   EXPECT_NEAR(Near(form.FPicXMin), Near(extent.XMin), 1e-12) << "the extent stays";
 
@@ -49,8 +52,8 @@ TEST_F(WindowTest, FitModeShowsTheExtentAndOneToOneShowsPixels) {
 
   // Typing a limit in 1:1 moves the extent so that it agrees with the view.
   form.spXMin->SetValue(form.spXMin->Value() - 1);
-  const TViewRange v = OneToOneView(form.Extent(), 2000, 1500, form.Chart->PlotArea(), form.sbrHorizontal->value(),
-                                    form.sbrVertical->value());
+  const TViewRange v = OneToOneView(form.Extent(), 2000, 1500, form.Chart->PlotArea(),
+                                    form.sbrHorizontal->value(), form.sbrVertical->value());
   EXPECT_NEAR(Near(v.XMin), form.Chart->BottomAxis.Minimum, 1e-9);
   EXPECT_NEAR(Near(v.XMax), form.Chart->BottomAxis.Maximum, 1e-9);
 
@@ -107,7 +110,8 @@ TEST_F(WindowTest, MagnifierDrawsOnlyInsideThePlotArea) {
   PastePicture(form, 50, 50);
   form.activateWindow();
   const TPlotArea area = form.Chart->PlotArea();
-  TestPlatform->Cursor = form.Chart->mapToGlobal(QPoint(area.L + area.PW, area.T + 5));  // right edge
+  TestPlatform->Cursor =
+      form.Chart->mapToGlobal(QPoint(area.L + area.PW, area.T + 5));  // right edge
   form.TimerTimer();
   EXPECT_TRUE(form.Image->pixmap().isNull()) << "nothing drawn on the right edge";
   TestPlatform->Cursor = form.Chart->mapToGlobal(QPoint(area.L + 10, area.T + 10));

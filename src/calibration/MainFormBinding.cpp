@@ -1,0 +1,130 @@
+// Binding the picture to data values by clicking affixment points.
+#include "app/HintForm.h"
+#include "app/MainForm.h"
+#include "app/NumberText.h"
+#include "app/OptionsForm.h"
+#include "app/Platform.h"
+#include "app/Prompts.h"
+#include "calibration/SetAxisForm.h"
+
+TPictureView TMainForm::CurrentPictureView() const {
+  TPictureView view;
+  view.Area = Chart->PlotArea();
+  view.FitMode = FitMode();
+  if (FWorkDIB != nullptr) {
+    view.Width = FWorkDIB->Width();
+    view.Height = FWorkDIB->RowCount;
+  }
+  view.ScrollX = sbrHorizontal->value();
+  view.ScrollY = sbrVertical->value();
+  return view;
+}
+
+void TMainForm::btnAxisSetClick() {
+  if (BindingInProgress()) {
+    FAffixCount = 0;
+    Chart->setCursor(Qt::CrossCursor);
+    PageControl->setCurrentWidget(tabDigit);
+    Timer->start();
+    HintForm->SetHintText(AffixStartPrompt(BindingPointCount(BindingMode())));
+    HintForm->ShowPrompt();
+    Chart->setFocus();
+    Chart->srAxis.clear();
+    Chart->AxisMarkersVisible = true;
+  } else {
+    Chart->setCursor(Qt::ArrowCursor);
+    Timer->stop();
+    HintForm->hide();
+    Chart->AxisMarkersVisible = false;
+    Chart->srAxis.clear();
+  }
+  Chart->update();
+}
+
+void TMainForm::PointSetMenuClick(int mode) {
+  SetBindingMode(mode);
+  btnAxisSet->click();  // toggles: starts a binding, or cancels the one running
+}
+
+void TMainForm::PointSetToolsClick(int mode) {
+  SetBindingMode(mode);
+  btnAxisSet->setChecked(true);
+  btnAxisSetClick();  // always a fresh binding
+}
+
+void TMainForm::ChartClickBackground(Qt::MouseButton button, Qt::KeyboardModifiers, int x, int y) {
+  if (button != Qt::LeftButton) return;
+  if (BindingInProgress()) AffixClick(x, y);
+}
+
+void TMainForm::ChartClickSeries(TChartSeries, int, Qt::MouseButton button,
+                                 Qt::KeyboardModifiers shift, int x, int y) {
+  // During a binding a click is an affixment click wherever it lands, on a marker, the curve or
+  // the region outline alike.
+  if (BindingInProgress()) ChartClickBackground(button, shift, x, y);
+}
+
+void TMainForm::ChartMouseMove(Qt::MouseButtons, Qt::KeyboardModifiers, int x, int y) {
+  if (BindingInProgress()) HintForm->FollowPointer(Chart->mapToGlobal(QPoint(x, y)));
+}
+
+void TMainForm::AffixClick(int x, int y) {
+  const TAffixStep step = StoreAffixClick(FAffixPoints, BindingPointCount(BindingMode()),
+                                          FAffixCount, TAffixPoint{x, y});
+  if (step.Complete) {
+    ++FAffixCount;
+    CompleteBinding(x, y);
+    return;
+  }
+  if (step.Accepted) {
+    MarkAffixPoint(x, y);
+    HintForm->SetHintText(step.NextPrompt);
+  }
+  ++FAffixCount;
+}
+
+void TMainForm::MarkAffixPoint(int x, int y) {
+  const long double value = Chart->PixelToX(x);
+  Chart->srAxis.push_back(
+      TAxisMarker{static_cast<double>(value), static_cast<double>(Chart->PixelToY(y)),
+                  FormatGeneral(value, 15, 0), OptionsForm->cboxPoint->Selected()});
+  Chart->update();
+}
+
+void TMainForm::CompleteBinding(int x, int y) {
+  FAffixPoints.YMaxPoint = TAffixPoint{x, y};
+  MarkAffixPoint(x, y);
+  ApplyAffixBinding();
+  btnAxisSet->click();  // released: the cancel path tidies up
+}
+
+void TMainForm::ApplyAffixBinding() {
+  HintForm->hide();
+  Prompts().ExecDialog(*SetAxisForm);
+  if (SetAxisForm->result() == QDialog::Accepted) {
+    const TAffixValues values{SetAxisForm->spXMin->Value(), SetAxisForm->spXMax->Value(),
+                              SetAxisForm->spYMin->Value(), SetAxisForm->spYMax->Value()};
+    const TAffixBinding binding =
+        ComputeAffixBinding(FAffixPoints, BindingPointCount(BindingMode()), values,
+                            CurrentPictureView(), OptionsForm->chboxRotate->isChecked());
+    if (!binding.Ok()) {
+      Prompts().ShowError(this, binding.Error);
+    } else {
+      if (binding.Straighten)
+        spRotate->SetValue(spRotate->Value() + binding.Angle * kDegreesPerRadian);
+      FAffixPoints = binding.Points;
+      for (const bool xAxis : {true, false}) {
+        const TAxisLimits& limits = xAxis ? binding.X : binding.Y;
+        SetAxisLimits(xAxis, limits.Minimum, limits.Maximum);
+        TSpinEdit* minEdit = xAxis ? spXMin : spYMin;
+        TSpinEdit* maxEdit = xAxis ? spXMax : spYMax;
+        TDetachChange detachMin(minEdit), detachMax(maxEdit);
+        minEdit->SetValue(limits.Minimum);
+        maxEdit->SetValue(limits.Maximum);
+      }
+    }
+  }
+  Chart->srAxis.clear();
+  Chart->AxisMarkersVisible = false;
+  Chart->update();
+}
