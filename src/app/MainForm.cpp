@@ -97,7 +97,7 @@ void TMainForm::FormCreate() {
   MetodBox->setCurrentIndex(0);
   FSelectedIndex = -1;
   Chart->srData.Clear();
-  FRegionX1 = FRegionY1 = FRegionX2 = FRegionY2 = -1;
+  FRegionStartX = FRegionStartY = FRegionEndX = FRegionEndY = -1;
   connect(qApp, &QGuiApplication::applicationStateChanged, this,
           [this](Qt::ApplicationState state) {
             if (state == Qt::ApplicationActive) AppActivate();
@@ -472,6 +472,7 @@ int TMainForm::RegionStyle() const {
 
 void TMainForm::SetRegionStyle(int style) {
   FRegionStyle = style == glRegion ? glRegion : glContour;
+  Chart->RegionHatched = FRegionStyle == glRegion;
   btnRegSet->setIcon(Glyph(FRegionStyle));
   (FRegionStyle == glRegion ? pmiRegion : pmiContour)->setChecked(true);
   Chart->update();
@@ -519,6 +520,21 @@ void TMainForm::ConnectHandlers() {
   Chart->OnMouseMove = [this](Qt::MouseButtons b, Qt::KeyboardModifiers m, int x, int y) {
     RunGuarded(this, [&] { ChartMouseMove(b, m, x, y); });
   };
+  Chart->OnMouseDown = [this](Qt::MouseButton b, Qt::KeyboardModifiers m, int x, int y) {
+    RunGuarded(this, [&] { ChartMouseDown(b, m, x, y); });
+  };
+  Chart->OnMouseUp = [this](Qt::MouseButton b, Qt::KeyboardModifiers m, int x, int y) {
+    RunGuarded(this, [&] { ChartMouseUp(b, m, x, y); });
+  };
+  connect(chRegion, &QCheckBox::toggled, this, on(&TMainForm::chRegionClick));
+  for (TSpinEdit* field : {spXMinReg, spXMaxReg, spYMinReg, spYMaxReg})
+    field->OnChange = [this, field] { RunGuarded(this, [this, field] { RegionFieldChange(field); }); };
+  connect(spbtnX->TopButton, &QToolButton::clicked, this, on(&TMainForm::spbtnXTopClick));
+  connect(spbtnX->BottomButton, &QToolButton::clicked, this, on(&TMainForm::spbtnXBottomClick));
+  connect(spbtnY->TopButton, &QToolButton::clicked, this, on(&TMainForm::spbtnYTopClick));
+  connect(spbtnY->BottomButton, &QToolButton::clicked, this, on(&TMainForm::spbtnYBottomClick));
+  connect(btnSave, &QPushButton::clicked, this, on(&TMainForm::btnSaveClick));
+  connect(btnLoad, &QPushButton::clicked, this, on(&TMainForm::btnLoadClick));
   connect(pmiRegion, &QAction::triggered, this, [this] { SetRegionStyle(glRegion); });
   connect(pmiContour, &QAction::triggered, this, [this] { SetRegionStyle(glContour); });
   connect(StepBox, &QComboBox::activated, this, on(&TMainForm::StepBoxChange));

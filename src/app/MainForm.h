@@ -186,7 +186,8 @@ class TMainForm : public QMainWindow {
   uint8_t FTrackExtents = 0;
   int FSelectedIndex = -1;
   std::vector<int32_t> FColumnRows;
-  int FRegionX1 = -1, FRegionY1 = -1, FRegionX2 = -1, FRegionY2 = -1;
+  int FRegionStartX = -1, FRegionStartY = -1, FRegionEndX = -1, FRegionEndY = -1;
+  bool FRegionDragging = false;  // a press on the plot while "Set Region" was down
   QString FCurrentPath;
   long double FOldStep = 1;
   std::unique_ptr<TProfileFile> FIni;
@@ -294,6 +295,27 @@ class TMainForm : public QMainWindow {
   void CompleteBinding(int x, int y);
   void ApplyAffixBinding();
   TPictureView CurrentPictureView() const;
+
+  // ---- shifting and scaling the axis ranges
+  void ShiftXRange(long double offset);
+  void ShiftYRange(long double offset);
+  void spbtnXTopClick();
+  void spbtnXBottomClick();
+  void spbtnYTopClick();
+  void spbtnYBottomClick();
+  void ScaleAxisRange(bool xAxis, bool widen);
+
+  // ---- calibration files
+  void btnSaveClick();
+  void btnLoadClick();
+
+  // ---- digitization region
+  void ChartMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
+  void ChartMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
+  void chRegionClick();
+  void ShowRegion(bool on);
+  void RegionFieldChange(TSpinEdit* field);
+  std::vector<QWidget*> FRegionLabels;
 
   // ---- binding mode and region style (images and menu ticks)
   int BindingMode() const;  // 0, 1, 2 for 2, 3, 4 points

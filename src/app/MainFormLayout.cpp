@@ -279,10 +279,14 @@ void TMainForm::BuildToolbox() {
   axes->addWidget(spbtnX, 4, 1, Qt::AlignHCenter);
   axes->addWidget(spbtnY, 4, 2, Qt::AlignHCenter);
   axes->addWidget(chRegion, 5, 0, 1, 3);
-  axes->addWidget(new QLabel(QStringLiteral("Min")), 6, 0);
+  auto* regionMin = new QLabel(QStringLiteral("Min"));
+  auto* regionMax = new QLabel(QStringLiteral("Max"));
+  FRegionLabels = {regionMin, regionMax};
+  for (QWidget* label : FRegionLabels) label->setEnabled(false);
+  axes->addWidget(regionMin, 6, 0);
   axes->addWidget(spXMinReg, 6, 1);
   axes->addWidget(spYMinReg, 6, 2);
-  axes->addWidget(new QLabel(QStringLiteral("Max")), 7, 0);
+  axes->addWidget(regionMax, 7, 0);
   axes->addWidget(spXMaxReg, 7, 1);
   axes->addWidget(spYMaxReg, 7, 2);
   axes->addWidget(btnSave, 8, 1);

@@ -64,7 +64,14 @@ void TMainForm::ChartClickSeries(TChartSeries, int, Qt::MouseButton button,
   if (BindingInProgress()) ChartClickBackground(button, shift, x, y);
 }
 
-void TMainForm::ChartMouseMove(Qt::MouseButtons, Qt::KeyboardModifiers, int x, int y) {
+void TMainForm::ChartMouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers, int x, int y) {
+  if (btnRegSet->isChecked() && FRegionDragging && FRegionEndX != -1 && (buttons & Qt::LeftButton)) {
+    // The rubber band: the plot draws it inverted over everything until the drag ends.
+    Chart->RubberBand = QRect(QPoint(FRegionStartX, FRegionStartY), QPoint(x, y)).normalized();
+    FRegionEndX = x;
+    FRegionEndY = y;
+    Chart->update();
+  }
   if (BindingInProgress()) HintForm->FollowPointer(Chart->mapToGlobal(QPoint(x, y)));
 }
 

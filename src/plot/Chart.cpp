@@ -112,13 +112,8 @@ long double TChart::PixelToY(int py) const {
 }
 
 QRect TChart::RegionRect() const {
-  const TPlotArea area = PlotArea();
-  const int x0 = ValueToPlotX(srRegion.X0, BottomAxis.Minimum, BottomAxis.Maximum, area);
-  const int x1 = ValueToPlotX(srRegion.X1, BottomAxis.Minimum, BottomAxis.Maximum, area);
-  const int y0 = ValueToPlotY(srRegion.Y0, LeftAxis.Minimum, LeftAxis.Maximum, area);
-  const int y1 = ValueToPlotY(srRegion.Y1, LeftAxis.Minimum, LeftAxis.Maximum, area);
-  return QRect(QPoint(std::min(x0, x1), std::min(y0, y1)),
-               QPoint(std::max(x0, x1), std::max(y0, y1)));
+  const TPlotRect r = RegionPlotRect(srRegion, BottomAxis, LeftAxis, PlotArea());
+  return QRect(QPoint(r.Left, r.Top), QPoint(r.Right, r.Bottom));
 }
 
 TChartSeries TChart::SeriesAt(const QPoint& pos, int* index) const {
@@ -147,13 +142,13 @@ TChartSeries TChart::SeriesAt(const QPoint& pos, int* index) const {
       }
     }
   }
-  if (srRegion.Active) {
+  if (RegionActive) {
     const QRect r = RegionRect();
     const bool inside =
         r.adjusted(-kHitDistance, -kHitDistance, kHitDistance, kHitDistance).contains(pos);
     const bool inner =
         r.adjusted(kHitDistance, kHitDistance, -kHitDistance, -kHitDistance).contains(pos);
-    if (inside && (!inner || srRegion.Hatched)) {
+    if (inside && (!inner || RegionHatched)) {
       if (index) *index = -1;
       return TChartSeries::Region;
     }
@@ -248,14 +243,22 @@ void TChart::Render(QPainter& painter) const {
       painter.drawEllipse(QPoint(xPixel(m.X), yPixel(m.Y)), kMarkerRadius, kMarkerRadius);
     }
   }
-  if (srRegion.Active) {
+  if (RegionActive) {
     // Inverting the pixels under the outline keeps it visible on any picture.
     painter.setCompositionMode(QPainter::RasterOp_NotDestination);
     painter.setPen(QPen(Qt::white, 2));
-    painter.setBrush(srRegion.Hatched ? QBrush(Qt::white, Qt::BDiagPattern) : QBrush(Qt::NoBrush));
+    painter.setBrush(RegionHatched ? QBrush(Qt::white, Qt::BDiagPattern) : QBrush(Qt::NoBrush));
     painter.drawRect(RegionRect());
   }
   painter.restore();
+  if (!RubberBand.isNull()) {
+    painter.save();
+    painter.setCompositionMode(QPainter::RasterOp_NotDestination);
+    painter.setPen(QPen(Qt::white, 1, Qt::DashLine));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(RubberBand);
+    painter.restore();
+  }
 }
 
 void TChart::paintEvent(QPaintEvent*) {

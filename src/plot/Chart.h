@@ -5,6 +5,7 @@
 #include <functional>
 #include <vector>
 
+#include "calibration/Region.h"
 #include "output/PointList.h"
 #include "plot/ChartAxis.h"
 #include "plot/PlotGeometry.h"
@@ -19,12 +20,6 @@ struct TAxisMarker {
   TColor Color = clGreen;
 };
 
-// The digitization region's rectangle, in data values.
-struct TRegionShape {
-  double X0 = 25, Y0 = 158.5, X1 = 100, Y1 = 50;
-  bool Active = false;
-  bool Hatched = false;  // the "Region" style fills it with a hatch; "Contour" only outlines
-};
 
 // The plot: a plot area inside 1 % margins with a title line above it, two linear axes with
 // grid lines, labels and 4 minor ticks, the picture behind the plot area (stretched by nearest
@@ -40,7 +35,12 @@ class TChart : public QWidget {
   TPointSeries srData;
   std::vector<TAxisMarker> srAxis;
   bool AxisMarkersVisible = false;
-  TRegionShape srRegion;
+  TRegionShape srRegion;      // the digitization region, in data values
+  bool RegionActive = false;  // shown (the region is on)
+  bool RegionHatched = false;  // the "Region" style hatches it; "Contour" only outlines
+
+  // The rubber band of a region drag, in plot pixels; drawn while not empty.
+  QRect RubberBand;
 
   // The picture behind the axes and how it is drawn.
   QImage BackImage;

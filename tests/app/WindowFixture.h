@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
@@ -86,6 +87,7 @@ class WindowTest : public ::testing::Test {
     auto prompts = std::make_unique<TScriptedPrompts>();
     Scripted = prompts.get();
     FOldPrompts = SetPrompts(std::move(prompts));
+    QGuiApplication::clipboard()->clear();  // every test starts with an empty clipboard
   }
 
   void TearDown() override {

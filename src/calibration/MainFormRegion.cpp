@@ -1,0 +1,138 @@
+// Axis shifting and scaling, calibration files and the digitization region.
+#include "app/MainForm.h"
+#include "app/OptionsForm.h"
+#include "app/Prompts.h"
+#include "calibration/CalibrationFile.h"
+
+namespace {
+const QString kCalibrationDialogFilter = QStringLiteral("Axes Calibration File (*.cal)|*.cal");
+}
+
+// ---- shifting and scaling
+
+void TMainForm::ShiftXRange(long double offset) {
+  {
+    TDetachChange detachMin(spXMin), detachMax(spXMax);
+    spXMin->SetValue(spXMin->Value() + offset);
+    spXMax->SetValue(spXMax->Value() + offset);
+  }
+  SetAxisLimits(true, spXMin->Value(), spXMax->Value());
+}
+
+void TMainForm::ShiftYRange(long double offset) {
+  {
+    TDetachChange detachMin(spYMin), detachMax(spYMax);
+    spYMin->SetValue(spYMin->Value() + offset);
+    spYMax->SetValue(spYMax->Value() + offset);
+  }
+  SetAxisLimits(false, spYMin->Value(), spYMax->Value());
+}
+
+void TMainForm::spbtnXTopClick() { ShiftXRange((spXMax->Value() - spXMin->Value()) / 400); }
+void TMainForm::spbtnXBottomClick() { ShiftXRange(-(spXMax->Value() - spXMin->Value()) / 400); }
+void TMainForm::spbtnYTopClick() { ShiftYRange(-(spYMax->Value() - spYMin->Value()) / 400); }
+void TMainForm::spbtnYBottomClick() { ShiftYRange((spYMax->Value() - spYMin->Value()) / 400); }
+
+void TMainForm::ScaleAxisRange(bool xAxis, bool widen) {
+  TSpinEdit* minEdit = xAxis ? spXMin : spYMin;
+  TSpinEdit* maxEdit = xAxis ? spXMax : spYMax;
+  const long double minimum = minEdit->Value(), maximum = maxEdit->Value();
+  const long double d = (maximum - minimum) / 400;
+  long double wMin = 1, wMax = 1;
+  // Relative to zero, both limits move in proportion to their distance from it. With both at
+  // zero there is no proportion to keep, and the range scales about its centre.
+  if (OptionsForm != nullptr && OptionsForm->chboxScaling->isChecked() && (minimum != 0 || maximum != 0)) {
+    if (std::fabs(minimum) > std::fabs(maximum))
+      wMax = std::fabs(maximum) / std::fabs(minimum);
+    else
+      wMin = std::fabs(minimum) / std::fabs(maximum);
+  }
+  const long double sign = widen ? -1 : 1;
+  minEdit->SetValue(minimum + sign * d * wMin);
+  maxEdit->SetValue(maximum - sign * d * wMax);
+}
+
+// ---- calibration files
+
+void TMainForm::btnSaveClick() {
+  const auto path = Prompts().SaveFile(this, FCurrentPath, SuggestCalibrationName(Chart->Title().split('\n')),
+                                       kCalibrationDialogFilter, QStringLiteral("cal"));
+  if (!path) return;
+  WriteCalibrationFile(*path, TCalibration{Extent(), spXIncrement->Value(), spYIncrement->Value()});
+}
+
+void TMainForm::btnLoadClick() {
+  const auto path = Prompts().OpenFile(this, FCurrentPath, kCalibrationDialogFilter, false);
+  if (!path) return;
+  const std::optional<TCalibration> calibration = ReadCalibrationFile(*path);
+  if (!calibration) return;  // not a calibration file: ignored
+  FPicXMin = calibration->Extent.XMin;
+  FPicXMax = calibration->Extent.XMax;
+  FPicYMin = calibration->Extent.YMin;
+  FPicYMax = calibration->Extent.YMax;
+  // The view shows the loaded calibration at once: the axes and their fields follow the extent
+  // as the display mode places it, then the stored increments apply.
+  if (HasPicture()) {
+    btnStretchClick();
+  } else {
+    FTrackExtents = 0;
+    WriteLimitFields(true, FPicXMin, FPicXMax);
+    WriteLimitFields(false, FPicYMin, FPicYMax);
+    FTrackExtents = 1;
+  }
+  spXIncrement->SetValue(calibration->XIncrement);
+  spYIncrement->SetValue(calibration->YIncrement);
+}
+
+// ---- digitization region
+
+void TMainForm::ChartMouseDown(Qt::MouseButton, Qt::KeyboardModifiers, int x, int y) {
+  if (!btnRegSet->isChecked()) return;
+  FRegionStartX = FRegionEndX = x;
+  FRegionStartY = FRegionEndY = y;
+  FRegionDragging = true;
+}
+
+void TMainForm::ChartMouseUp(Qt::MouseButton, Qt::KeyboardModifiers, int, int) {
+  if (!btnRegSet->isChecked()) return;
+  btnRegSet->setChecked(false);
+  Chart->RubberBand = QRect();
+  if (!FRegionDragging) return;  // released without a press on the plot: nothing was dragged
+  FRegionDragging = false;
+  const TRegionBounds bounds = RegionFromDrag(FRegionStartX, FRegionStartY, FRegionEndX, FRegionEndY,
+                                              Chart->BottomAxis, Chart->LeftAxis, Chart->PlotArea());
+  spXMinReg->SetValue(bounds.XMin);
+  spYMinReg->SetValue(bounds.YMin);
+  spXMaxReg->SetValue(bounds.XMax);
+  spYMaxReg->SetValue(bounds.YMax);
+  chRegion->setChecked(true);
+  Chart->update();
+}
+
+void TMainForm::chRegionClick() {
+  if (!RegionDefined(FRegionStartX)) {
+    const QSignalBlocker block(chRegion);
+    chRegion->setChecked(false);
+    return;
+  }
+  ShowRegion(chRegion->isChecked());
+  StatusBar->update();
+}
+
+void TMainForm::ShowRegion(bool on) {
+  Chart->RegionActive = on;
+  for (TSpinEdit* field : {spXMinReg, spYMinReg, spXMaxReg, spYMaxReg}) field->setEnabled(on);
+  for (QWidget* label : FRegionLabels) label->setEnabled(on);
+  Chart->update();
+}
+
+void TMainForm::RegionFieldChange(TSpinEdit* field) {
+  const bool xField = field == spXMinReg || field == spXMaxReg;
+  field->SetIncrement(xField ? RegionSpinStep(spXMinReg->Value(), spXMaxReg->Value())
+                             : RegionSpinStep(spYMinReg->Value(), spYMaxReg->Value()));
+  if (field == spXMinReg) Chart->srRegion.X0 = field->Value();
+  if (field == spXMaxReg) Chart->srRegion.X1 = field->Value();
+  if (field == spYMaxReg) Chart->srRegion.Y0 = field->Value();
+  if (field == spYMinReg) Chart->srRegion.Y1 = field->Value();
+  Chart->update();
+}
