@@ -50,9 +50,12 @@ std::vector<double> TChart::Ticks(const TChartAxis& axis, int length, int labelS
   std::vector<double> ticks;
   if (!(range > 0) || length <= 0) return ticks;
   double step = axis.Increment;
+  const int fitting = std::max(1, length / std::max(1, labelSpan));
   if (!(step > 0) || range / step > static_cast<double>(kMostTicks)) {
-    const int count = std::max(1, length / std::max(1, labelSpan));
-    step = NiceStep(range / count);
+    step = NiceStep(range / fitting);
+  } else if (range / step > fitting) {
+    // A fixed increment whose labels would run into each other is used in multiples.
+    step *= std::ceil(range / step / fitting);
   }
   const double first = std::ceil(axis.Minimum / step - 1e-9) * step;
   for (double v = first; v <= axis.Maximum + step * 1e-9 && ticks.size() < kMostTicks;
