@@ -3,9 +3,14 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QLabel>
 #include <QMessageBox>
+#include <QPixmap>
 
 #include "app/AppError.h"
+#include "picture/PictureFormats.h"
 
 namespace {
 std::unique_ptr<TPrompts>& Installed() {
@@ -61,11 +66,48 @@ QString ToQtFilter(const QString& filter) {
   return filters.join(QStringLiteral(";;"));
 }
 
+namespace {
+// A small picture of the file under the cursor, decoded by the program's own decoders.
+QPixmap PreviewOf(const QString& path, QSize box) {
+  constexpr qint64 kLargestPreviewFile = 64 * 1024 * 1024;
+  const QFileInfo info(path);
+  if (!info.isFile() || info.size() > kLargestPreviewFile) return {};
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  try {
+    const TDecodedPicture picture = DecodePicture(file.readAll(), info.suffix(), 96);
+    const QImage image = picture.Bitmap ? picture.Bitmap->ToImage() : picture.Rendered;
+    return QPixmap::fromImage(image.scaled(box, Qt::KeepAspectRatio, Qt::FastTransformation));
+  } catch (const std::exception&) {
+    return {};
+  }
+}
+}  // namespace
+
 std::optional<QString> TPrompts::OpenFile(QWidget* parent, const QString& folder,
-                                          const QString& filter, bool /*picturePreview*/) {
-  const QString path = QFileDialog::getOpenFileName(parent, QString(), folder, ToQtFilter(filter));
-  if (path.isEmpty()) return std::nullopt;
-  return path;
+                                          const QString& filter, bool picturePreview) {
+  QFileDialog dialog(parent, QString(), folder, ToQtFilter(filter));
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  if (picturePreview) {
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    auto* preview = new QLabel(&dialog);
+    preview->setObjectName(QStringLiteral("Preview"));
+    preview->setFixedSize(180, 180);
+    preview->setAlignment(Qt::AlignCenter);
+    preview->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()))
+      grid->addWidget(preview, 1, grid->columnCount(), grid->rowCount() - 1, 1);
+    QObject::connect(&dialog, &QFileDialog::currentChanged, preview,
+                     [preview](const QString& path) {
+                       const QPixmap pixmap = PreviewOf(path, preview->size() - QSize(4, 4));
+                       if (pixmap.isNull())
+                         preview->setText(QStringLiteral("(no preview)"));
+                       else
+                         preview->setPixmap(pixmap);
+                     });
+  }
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  return dialog.selectedFiles().first();
 }
 
 std::optional<QString> TPrompts::SaveFile(QWidget* parent, const QString& folder,
