@@ -1,22 +1,15 @@
 #include <gtest/gtest.h>
 
+#include "TestSupport.h"
+
 #include <cmath>
 #include <limits>
 
 #include "app/AppError.h"
 #include "app/NumberText.h"
 
-namespace {
-// Runs a block under a regional decimal separator and restores the previous one.
-struct SeparatorScope {
-  explicit SeparatorScope(QChar c) : old(DecimalSeparator()) { SetDecimalSeparator(c); }
-  ~SeparatorScope() { SetDecimalSeparator(old); }
-  QChar old;
-};
-}  // namespace
-
 TEST(NumberText, FormatGeneralTables) {
-  SeparatorScope point('.');
+  TSeparatorScope point('.');
   struct Case {
     const char* name;
     long double value;
@@ -62,7 +55,7 @@ TEST(NumberText, FormatGeneralTables) {
 }
 
 TEST(NumberText, FormatGeneralUnderComma) {
-  SeparatorScope comma(',');
+  TSeparatorScope comma(',');
   EXPECT_EQ(FormatGeneral(0.5L, 8, 4), "0,5");
   EXPECT_EQ(FormatGeneral(1234567.891L, 15, 0), "1234567,891");
   EXPECT_EQ(FormatGeneral(123456789, 8, 4), "1,2345679E0008");
@@ -95,7 +88,7 @@ TEST(NumberText, ReaderAcceptsOnlyNumbers) {
       {"overflow", '.', "1e99999", false, 0},
   };
   for (const auto& c : cases) {
-    SeparatorScope scope(c.separator);
+    TSeparatorScope scope(c.separator);
     long double value = 0;
     EXPECT_EQ(TryReadNumber(QString::fromLatin1(c.text), value), c.ok) << c.name;
     if (c.ok) {
@@ -105,7 +98,7 @@ TEST(NumberText, ReaderAcceptsOnlyNumbers) {
 }
 
 TEST(NumberText, ReaderErrorNamesTheText) {
-  SeparatorScope point('.');
+  TSeparatorScope point('.');
   try {
     ReadNumber(QStringLiteral("2,5"));
     FAIL() << "no error";
@@ -160,7 +153,7 @@ TEST(NumberText, RoundAndTruncate) {
 }
 
 TEST(NumberText, FixedDecimalsFollowTheSeparator) {
-  SeparatorScope comma(',');
+  TSeparatorScope comma(',');
   EXPECT_EQ(FormatFixed(2.5L, 3), "2,500");
   EXPECT_EQ(FormatFixed(-0.0001L, 3), "0,000");
   EXPECT_EQ(FormatFixed(0.126L, 2), "0,13");

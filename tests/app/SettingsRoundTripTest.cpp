@@ -8,14 +8,6 @@
 #include "calibration/SetAxisForm.h"
 #include "plot/Chart.h"
 
-namespace {
-struct SeparatorScope {
-  explicit SeparatorScope(QChar c) : old(DecimalSeparator()) { SetDecimalSeparator(c); }
-  ~SeparatorScope() { SetDecimalSeparator(old); }
-  QChar old;
-};
-}  // namespace
-
 TEST_F(WindowTest, FirstStartWithoutSettingsUsesDefaults) {
   TMainForm& form = Start();
   EXPECT_EQ(form.windowTitle(), "Telvara Vantrel 1.2.4");
@@ -154,7 +146,7 @@ TEST_F(WindowTest, SeedIsCopiedOnFirstStartOnly) {
 
 TEST_F(WindowTest, CommaNumbersReadUnderPointStopTheRestore) {
   {
-    SeparatorScope comma(',');
+    TSeparatorScope comma(',');
     TMainForm& form = Start();
     form.spXMin->SetValue(0.5L);
     form.miTulbarLabel->trigger();       // labels off: read before the ranges
@@ -162,7 +154,7 @@ TEST_F(WindowTest, CommaNumbersReadUnderPointStopTheRestore) {
     Close();
     EXPECT_TRUE(ReadFile(UserSettingsPath()).contains("XMin=0,5"));
   }
-  SeparatorScope point('.');
+  TSeparatorScope point('.');
   TMainForm& form = Start();
   ASSERT_EQ(Scripted->Exceptions.size(), 1);
   EXPECT_EQ(Scripted->Exceptions[0], "'0,5' is not a valid floating point value");

@@ -12,7 +12,7 @@
 #include <functional>
 #include <memory>
 
-#include "TestPrinters.h"
+#include "TestSupport.h"
 #include "app/MainForm.h"
 #include "app/Platform.h"
 #include "app/Prompts.h"

@@ -30,7 +30,12 @@ TEST_F(WindowTest, ShiftButtonsMoveARangeByA400th) {
 
 TEST_F(WindowTest, ScalingWidensAboutTheCentreOrAboutZero) {
   TMainForm& form = Start();
-  struct Case { const char* name; bool relativeZero; bool widen; long double min, max, wantMin, wantMax; };
+  struct Case {
+    const char* name;
+    bool relativeZero;
+    bool widen;
+    long double min, max, wantMin, wantMax;
+  };
   const Case cases[] = {
       {"relative zero", true, true, -8, 32, -8.025L, 32.1L},
       {"about the centre", false, true, -8, 32, -8.1L, 32.1L},
@@ -41,8 +46,10 @@ TEST_F(WindowTest, ScalingWidensAboutTheCentreOrAboutZero) {
     form.OptionsForm->chboxScaling->setChecked(c.relativeZero);
     SetRange(form, true, c.min, c.max);
     form.ScaleAxisRange(true, c.widen);
-    EXPECT_NEAR(static_cast<double>(form.spXMin->Value()), static_cast<double>(c.wantMin), 1e-12) << c.name;
-    EXPECT_NEAR(static_cast<double>(form.spXMax->Value()), static_cast<double>(c.wantMax), 1e-12) << c.name;
+    EXPECT_NEAR(static_cast<double>(form.spXMin->Value()), static_cast<double>(c.wantMin), 1e-12)
+        << c.name;
+    EXPECT_NEAR(static_cast<double>(form.spXMax->Value()), static_cast<double>(c.wantMax), 1e-12)
+        << c.name;
   }
 }
 
@@ -68,9 +75,10 @@ TEST_F(WindowTest, CalibrationSavedByteExactAndLoadedIntoTheView) {
   EXPECT_EQ(Scripted->LastFileName, "noname");
   EXPECT_EQ(Scripted->LastFilter, "Axes Calibration File (*.cal)|*.cal");
   EXPECT_EQ(ReadFile(dir.path() + "/plot.cal"),
-            QByteArray("Digitizer v0.4\r\nXmin=-1.25000000000000E+0000\r\nXmax= 1.37500000000000E+0001\r\n"
-                       "Xincr= 1.00000000000000E+0000\r\nYmin=-4.00000000000000E+0000\r\n"
-                       "Ymax= 1.26666666666667E+0001\r\nYincr= 1.00000000000000E+0000\r\n"));
+            QByteArray(
+                "Digitizer v0.4\r\nXmin=-1.25000000000000E+0000\r\nXmax= 1.37500000000000E+0001\r\n"
+                "Xincr= 1.00000000000000E+0000\r\nYmin=-4.00000000000000E+0000\r\n"
+                "Ymax= 1.26666666666667E+0001\r\nYincr= 1.00000000000000E+0000\r\n"));
 
   SetRange(form, true, 0, 1);
   SetRange(form, false, 0, 1);
@@ -100,8 +108,9 @@ TEST_F(WindowTest, RegionIsDraggedSwitchedAndStyled) {
   form.btnRegSet->click();
   ASSERT_TRUE(form.btnRegSet->isChecked());
   QTest::mousePress(form.Chart, Qt::LeftButton, {}, QPoint(a.L + 10, a.T + 10));
-  QMouseEvent move(QEvent::MouseMove, QPointF(a.L + 60, a.T + 40), form.Chart->mapToGlobal(QPointF(a.L + 60, a.T + 40)),
-                   Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+  QMouseEvent move(QEvent::MouseMove, QPointF(a.L + 60, a.T + 40),
+                   form.Chart->mapToGlobal(QPointF(a.L + 60, a.T + 40)), Qt::NoButton,
+                   Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(form.Chart, &move);
   EXPECT_FALSE(form.Chart->RubberBand.isNull());
   QTest::mouseRelease(form.Chart, Qt::LeftButton, {}, QPoint(a.L + 80, a.T + 90));
@@ -110,10 +119,13 @@ TEST_F(WindowTest, RegionIsDraggedSwitchedAndStyled) {
   EXPECT_TRUE(form.chRegion->isChecked());
   EXPECT_TRUE(form.Chart->RegionActive);
   EXPECT_TRUE(form.spXMinReg->isEnabled());
-  EXPECT_NEAR(static_cast<double>(form.spXMinReg->Value()), static_cast<double>(form.Chart->PixelToX(a.L + 10)), 5e-4);
-  EXPECT_NEAR(static_cast<double>(form.spXMaxReg->Value()), static_cast<double>(form.Chart->PixelToX(a.L + 60)), 5e-4)
+  EXPECT_NEAR(static_cast<double>(form.spXMinReg->Value()),
+              static_cast<double>(form.Chart->PixelToX(a.L + 10)), 5e-4);
+  EXPECT_NEAR(static_cast<double>(form.spXMaxReg->Value()),
+              static_cast<double>(form.Chart->PixelToX(a.L + 60)), 5e-4)
       << "the end is the last position seen while dragging";
-  EXPECT_NEAR(static_cast<double>(form.spYMaxReg->Value()), static_cast<double>(form.Chart->PixelToY(a.T + 10)), 5e-4);
+  EXPECT_NEAR(static_cast<double>(form.spYMaxReg->Value()),
+              static_cast<double>(form.Chart->PixelToY(a.T + 10)), 5e-4);
   EXPECT_EQ(form.Chart->srRegion.X0, form.spXMinReg->Value());
 
   form.pmiRegion->trigger();

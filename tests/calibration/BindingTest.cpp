@@ -1,11 +1,12 @@
 #include <gtest/gtest.h>
 
+#include "TestSupport.h"
+
 #include <cmath>
 #include <numbers>
 #include <vector>
 
 #include "calibration/Binding.h"
-#include "calibration/PrintQString.h"
 
 namespace {
 const TPlotArea kArea{50, 20, 600, 500};

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "TestSupport.h"
+
 #include <QFile>
 #include <QTemporaryDir>
 #include <functional>
@@ -7,7 +9,6 @@
 #include "app/AppError.h"
 #include "app/NumberText.h"
 #include "calibration/CalibrationFile.h"
-#include "calibration/PrintQString.h"
 
 namespace {
 const QByteArray kExample =
@@ -23,17 +24,6 @@ const QByteArray kExample =
 TCalibration ExampleCalibration() {
   return TCalibration{{-1.25L, 13.75L, -4, 10 + 80.0L / 30}, 1, 1};
 }
-
-class SeparatorGuard {
- public:
-  explicit SeparatorGuard(QChar separator) : FOld(DecimalSeparator()) {
-    SetDecimalSeparator(separator);
-  }
-  ~SeparatorGuard() { SetDecimalSeparator(FOld); }
-
- private:
-  QChar FOld;
-};
 
 // The error text the call throws, or "" when it throws nothing.
 QString ErrorOf(const std::function<void()>& call) {
@@ -81,7 +71,7 @@ TEST(CalibrationFile, NumbersAreTwentyThreeCharacters) {
 
 TEST(CalibrationFile, WritesTheExampleByteForByteUnderEitherSeparator) {
   for (const QChar separator : {QLatin1Char('.'), QLatin1Char(',')}) {
-    SeparatorGuard guard(separator);
+    TSeparatorScope guard(separator);
     EXPECT_EQ(FormatCalibration(ExampleCalibration()), kExample) << separator.toLatin1();
     ExpectExample(ParseCalibration(kExample), separator == '.' ? "point" : "comma");
   }
@@ -145,7 +135,7 @@ TEST(CalibrationFile, OtherFilesAreIgnoredAndBadOnesRefusedWhole) {
     }
   }
   // The comma separator: the file's "." becomes "," before reading, so the error shows that.
-  SeparatorGuard guard(QLatin1Char(','));
+  TSeparatorScope guard(QLatin1Char(','));
   EXPECT_EQ(ErrorOf([] { ParseCalibration("Digitizer v0.4\r\nXmin=1.5x\r\n"); }),
             "'1,5x' is not a valid floating point value");
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "TestSupport.h"
+
 #include <QImage>
 #include <cmath>
 #include <set>
@@ -97,10 +99,8 @@ TEST(Magnifier, ReadoutTexts) {
     EXPECT_EQ(r.X, QString::fromLatin1(c.x)) << c.name;
     EXPECT_EQ(r.Y, QString::fromLatin1(c.y)) << c.name;
   }
-  const QChar separator = DecimalSeparator();
-  SetDecimalSeparator(',');
+  const TSeparatorScope comma(',');
   EXPECT_EQ(MagnifierReadout({1, 1}, {0, 0, 4, 4}, {0, 1, 0, 1}).X, QStringLiteral("X=0,25 "));
-  SetDecimalSeparator(separator);
 }
 
 TEST(Magnifier, IntegerFactorsRepeatEachPixelInBlocks) {

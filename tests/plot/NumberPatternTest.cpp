@@ -1,24 +1,14 @@
 #include <gtest/gtest.h>
 
+#include "TestSupport.h"
+
 #include <limits>
 
 #include "app/NumberText.h"
 #include "calibration/AxisRange.h"
-#include "calibration/PrintQString.h"
 #include "plot/NumberPattern.h"
 
 namespace {
-class SeparatorGuard {
- public:
-  explicit SeparatorGuard(QChar separator) : FOld(DecimalSeparator()) {
-    SetDecimalSeparator(separator);
-  }
-  ~SeparatorGuard() { SetDecimalSeparator(FOld); }
-
- private:
-  QChar FOld;
-};
-
 struct Case {
   const char* name;
   double value;
@@ -29,10 +19,10 @@ struct Case {
 void Check(const QString& pattern, std::initializer_list<Case> cases) {
   for (const Case& c : cases) {
     {
-      SeparatorGuard guard(QLatin1Char('.'));
+      TSeparatorScope guard(QLatin1Char('.'));
       EXPECT_EQ(FormatNumberPattern(c.value, pattern), c.point) << c.name;
     }
-    SeparatorGuard guard(QLatin1Char(','));
+    TSeparatorScope guard(QLatin1Char(','));
     EXPECT_EQ(FormatNumberPattern(c.value, pattern), c.comma) << c.name << " (comma)";
   }
 }
@@ -89,7 +79,7 @@ TEST(NumberPattern, PatternRules) {
       {"unclosed quote", "0\"tail", 5, "5tail"},
       {"E without a sign is text", "0E", 5, "5E"},
   };
-  SeparatorGuard guard(QLatin1Char('.'));
+  TSeparatorScope guard(QLatin1Char('.'));
   for (const auto& r : rules) EXPECT_EQ(FormatNumberPattern(r.value, r.pattern), r.want) << r.name;
   EXPECT_EQ(FormatNumberPattern(std::numeric_limits<double>::quiet_NaN(), kPlainAxisFormat), "NAN");
   EXPECT_EQ(FormatNumberPattern(-std::numeric_limits<double>::infinity(), kPlainAxisFormat),
