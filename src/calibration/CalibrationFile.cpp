@@ -56,7 +56,8 @@ QStringList SplitLines(const QByteArray& bytes) {
     if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
     start = i + 1;
   }
-  if (start < bytes.size()) lines.append(QString::fromLatin1(bytes.constData() + start));
+  if (start < bytes.size())
+    lines.append(QString::fromLatin1(bytes.constData() + start, bytes.size() - start));
   return lines;
 }
 
