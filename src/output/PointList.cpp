@@ -11,6 +11,11 @@ size_t TPointSeries::Add(double x, double y, const QString& label, TColor color)
   return index;
 }
 
+void ColorPointsAtX(TPointSeries& series, double x, TColor color) {
+  for (size_t i = 0; i < series.Count(); ++i)
+    if (series[i].X == x) series[i].Color = color;
+}
+
 void ApplyPlotStyle(TPointSeries& series, const TPlotStyle& style) {
   series.LineWidth = style.LineWidth;
   series.SeriesColor = style.LineColor;
@@ -24,9 +29,8 @@ void ApplyPlotStyle(TPointSeries& series, const TPlotStyle& style) {
   for (const auto& [x, y] : copied) series.Add(x, y, FormatGeneral(x, 15, 0), color);
   if (style.HandMethod && style.SelectedIndex >= 0 &&
       static_cast<size_t>(style.SelectedIndex) < copied.size()) {
-    const double selectedX = copied[static_cast<size_t>(style.SelectedIndex)].first;
-    for (size_t i = 0; i < series.Count(); ++i)
-      if (series[i].X == selectedX) series[i].Color = style.SelectedPointColor;
+    ColorPointsAtX(series, copied[static_cast<size_t>(style.SelectedIndex)].first,
+                   style.SelectedPointColor);
   }
   series.Visible = true;
 }

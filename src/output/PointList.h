@@ -44,6 +44,16 @@ class TPointSeries {
   bool FSortedByX = true;
 };
 
+// The two point colours of the hand methods.
+struct TPointColors {
+  TColor Point = clBlue;
+  TColor Selected = clRed;
+};
+
+// Gives every point whose X equals x the colour: the selected-point colour highlights the
+// point at that X together with its equal-X neighbours, the point colour removes it.
+void ColorPointsAtX(TPointSeries& series, double x, TColor color);
+
 struct TPlotStyle {
   int LineWidth;
   TColor LineColor;
