@@ -4,19 +4,10 @@
 
 #include <utility>
 
-#include "TestPrinters.h"
+#include "TestSupport.h"
 #include "app/NumberText.h"
 
 namespace {
-class SeparatorScope {
- public:
-  explicit SeparatorScope(QChar c) : FOld(DecimalSeparator()) { SetDecimalSeparator(c); }
-  ~SeparatorScope() { SetDecimalSeparator(FOld); }
-
- private:
-  QChar FOld;
-};
-
 TPointSeries Series(std::initializer_list<std::pair<double, double>> points) {
   TPointSeries s;
   s.SetSortedByX(false);
@@ -43,7 +34,7 @@ TEST(ClipboardText, FifteenDigitsTabsAndCrLf) {
       {"empty", '.', TPointSeries{}, ""},
   };
   for (const Case& c : cases) {
-    SeparatorScope scope(c.regional);
+    TSeparatorScope scope(c.regional);
     EXPECT_EQ(ClipboardText(c.series), QString::fromLatin1(c.want)) << c.name;
   }
 }

@@ -12,20 +12,11 @@
 #include <utility>
 #include <vector>
 
-#include "TestPrinters.h"
+#include "TestSupport.h"
 #include "app/AppError.h"
 #include "app/NumberText.h"
 
 namespace {
-class SeparatorScope {
- public:
-  explicit SeparatorScope(QChar c) : FOld(DecimalSeparator()) { SetDecimalSeparator(c); }
-  ~SeparatorScope() { SetDecimalSeparator(FOld); }
-
- private:
-  QChar FOld;
-};
-
 TPointSeries Series(std::initializer_list<std::pair<double, double>> points) {
   TPointSeries s;
   s.SetSortedByX(false);
@@ -109,7 +100,7 @@ TEST(DataFile, LinesForEveryFormatAndRegionalSeparator) {
       {"empty series", '.', "a.dat", defaults, TPointSeries{}, ""},
   };
   for (const Case& c : cases) {
-    SeparatorScope scope(c.regional);
+    TSeparatorScope scope(c.regional);
     EXPECT_EQ(FormatDataFile(c.series, DataFileFormatFor(c.file, c.prefs)), QByteArray(c.want))
         << c.name;
   }

@@ -5,20 +5,11 @@
 #include <utility>
 #include <vector>
 
-#include "TestPrinters.h"
+#include "TestSupport.h"
 #include "app/AppError.h"
 #include "app/NumberText.h"
 
 namespace {
-class SeparatorScope {
- public:
-  explicit SeparatorScope(QChar c) : FOld(DecimalSeparator()) { SetDecimalSeparator(c); }
-  ~SeparatorScope() { SetDecimalSeparator(FOld); }
-
- private:
-  QChar FOld;
-};
-
 TPointSeries Series(std::initializer_list<std::pair<double, double>> points) {
   TPointSeries s;
   s.SetSortedByX(false);
@@ -52,7 +43,7 @@ TEST(PointTable, RowsShowNumberXAndYInThePrecision) {
       {"rounded preference", '.', 7.4, 0.5, 1234567.891, "0.5", "1234568"},
   };
   for (const Case& c : cases) {
-    SeparatorScope scope(c.regional);
+    TSeparatorScope scope(c.regional);
     const TPointSeries s = Series({{1, 2}, {c.x, c.y}, {3, 4}});
     const std::vector<TTableRow> rows = TableRows(s, c.precision);
     ASSERT_EQ(rows.size(), 3u) << c.name;
@@ -102,7 +93,7 @@ TEST(PointTable, EditingAYCell) {
 }
 
 TEST(PointTable, TheYFollowsTheTypingAndABadKeystrokeIsUndone) {
-  SeparatorScope scope(',');
+  TSeparatorScope scope(',');
   TPointSeries s = Series({{1, 4}});
   struct Step {
     const char* text;
