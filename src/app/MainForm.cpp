@@ -528,12 +528,22 @@ void TMainForm::ConnectHandlers() {
   };
   connect(chRegion, &QCheckBox::toggled, this, on(&TMainForm::chRegionClick));
   for (TSpinEdit* field : {spXMinReg, spXMaxReg, spYMinReg, spYMaxReg})
-    field->OnChange = [this, field] { RunGuarded(this, [this, field] { RegionFieldChange(field); }); };
+    field->OnChange = [this, field] {
+      RunGuarded(this, [this, field] { RegionFieldChange(field); });
+    };
   connect(spbtnX->TopButton, &QToolButton::clicked, this, on(&TMainForm::spbtnXTopClick));
   connect(spbtnX->BottomButton, &QToolButton::clicked, this, on(&TMainForm::spbtnXBottomClick));
   connect(spbtnY->TopButton, &QToolButton::clicked, this, on(&TMainForm::spbtnYTopClick));
   connect(spbtnY->BottomButton, &QToolButton::clicked, this, on(&TMainForm::spbtnYBottomClick));
   connect(btnSave, &QPushButton::clicked, this, on(&TMainForm::btnSaveClick));
+  connect(btnClearSeies, &QToolButton::clicked, this, on(&TMainForm::btnClearSeiesClick));
+  connect(miClearSeies, &QAction::triggered, this, on(&TMainForm::btnClearSeiesClick));
+  connect(btnSaveData, &QToolButton::clicked, this, on(&TMainForm::btnSaveDataClick));
+  connect(miSaveData, &QAction::triggered, this, on(&TMainForm::btnSaveDataClick));
+  connect(btnCopy, &QToolButton::clicked, this, on(&TMainForm::btnCopyClick));
+  connect(miCopy, &QAction::triggered, this, on(&TMainForm::btnCopyClick));
+  Chart->OnDblClick = on(&TMainForm::ChartDblClick);
+  ConnectTableHandlers();
   connect(btnLoad, &QPushButton::clicked, this, on(&TMainForm::btnLoadClick));
   connect(pmiRegion, &QAction::triggered, this, [this] { SetRegionStyle(glRegion); });
   connect(pmiContour, &QAction::triggered, this, [this] { SetRegionStyle(glContour); });

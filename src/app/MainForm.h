@@ -21,6 +21,8 @@
 #include "app/SpinEdit.h"
 #include "app/StatusBar.h"
 #include "calibration/Binding.h"
+#include "digitize/ManualEdit.h"
+#include "output/DataFile.h"
 #include "picture/Adjustments.h"
 #include "picture/FastDIB.h"
 #include "picture/PictureFormats.h"
@@ -316,6 +318,28 @@ class TMainForm : public QMainWindow {
   void ShowRegion(bool on);
   void RegionFieldChange(TSpinEdit* field);
   std::vector<QWidget*> FRegionLabels;
+
+  // ---- point table, data file, clipboard
+  void RefillTable();
+  void SelectGridRow(long double x, long double y);
+  void GridSelectCell(int row, int column);
+  void GridSetEditText(int row, int column, const QString& text);
+  void GridKeyDown(int key);
+  void btnClearSeiesClick();
+  void btnSaveDataClick();
+  void btnCopyClick();
+  void EnableDataCommands(bool enabled);
+  void ConnectTableHandlers();
+  TDataFilePreferences ReadDataFilePreferences() const;
+  QString FSaveFilter;  // the filter last chosen in the save dialog
+
+  // ---- hand methods
+  THandView CurrentHandView() const;
+  void FollowHandOutcome(const THandOutcome& outcome);
+  void PlacePoint(int x, int y, bool manual);
+  void ChartDblClick();
+  void PickLineColor();
+  TColor LineColor() const;
 
   // ---- binding mode and region style (images and menu ticks)
   int BindingMode() const;  // 0, 1, 2 for 2, 3, 4 points

@@ -397,7 +397,7 @@ void TMainForm::BuildTableWindow() {
   client->resize(181, 255);
   lbTableCaption = new QLabel(QStringLiteral("Digitized Points Data"), client);
   lbTableCaption->setObjectName(QStringLiteral("lbTableCaption"));
-  Grid = new QTableWidget(1, 3, client);
+  Grid = new QTableWidget(4, 3, client);  // four empty rows under the header
   Grid->setObjectName(QStringLiteral("Grid"));
   Grid->setHorizontalHeaderLabels(
       {QString(), QStringLiteral("      X"), QStringLiteral("      Y")});

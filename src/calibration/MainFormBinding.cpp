@@ -65,7 +65,8 @@ void TMainForm::ChartClickSeries(TChartSeries, int, Qt::MouseButton button,
 }
 
 void TMainForm::ChartMouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers, int x, int y) {
-  if (btnRegSet->isChecked() && FRegionDragging && FRegionEndX != -1 && (buttons & Qt::LeftButton)) {
+  if (btnRegSet->isChecked() && FRegionDragging && FRegionEndX != -1 &&
+      (buttons & Qt::LeftButton)) {
     // The rubber band: the plot draws it inverted over everything until the drag ends.
     Chart->RubberBand = QRect(QPoint(FRegionStartX, FRegionStartY), QPoint(x, y)).normalized();
     FRegionEndX = x;

@@ -28,10 +28,18 @@ void TMainForm::ShiftYRange(long double offset) {
   SetAxisLimits(false, spYMin->Value(), spYMax->Value());
 }
 
-void TMainForm::spbtnXTopClick() { ShiftXRange((spXMax->Value() - spXMin->Value()) / 400); }
-void TMainForm::spbtnXBottomClick() { ShiftXRange(-(spXMax->Value() - spXMin->Value()) / 400); }
-void TMainForm::spbtnYTopClick() { ShiftYRange(-(spYMax->Value() - spYMin->Value()) / 400); }
-void TMainForm::spbtnYBottomClick() { ShiftYRange((spYMax->Value() - spYMin->Value()) / 400); }
+void TMainForm::spbtnXTopClick() {
+  ShiftXRange((spXMax->Value() - spXMin->Value()) / 400);
+}
+void TMainForm::spbtnXBottomClick() {
+  ShiftXRange(-(spXMax->Value() - spXMin->Value()) / 400);
+}
+void TMainForm::spbtnYTopClick() {
+  ShiftYRange(-(spYMax->Value() - spYMin->Value()) / 400);
+}
+void TMainForm::spbtnYBottomClick() {
+  ShiftYRange((spYMax->Value() - spYMin->Value()) / 400);
+}
 
 void TMainForm::ScaleAxisRange(bool xAxis, bool widen) {
   TSpinEdit* minEdit = xAxis ? spXMin : spYMin;
@@ -41,7 +49,8 @@ void TMainForm::ScaleAxisRange(bool xAxis, bool widen) {
   long double wMin = 1, wMax = 1;
   // Relative to zero, both limits move in proportion to their distance from it. With both at
   // zero there is no proportion to keep, and the range scales about its centre.
-  if (OptionsForm != nullptr && OptionsForm->chboxScaling->isChecked() && (minimum != 0 || maximum != 0)) {
+  if (OptionsForm != nullptr && OptionsForm->chboxScaling->isChecked() &&
+      (minimum != 0 || maximum != 0)) {
     if (std::fabs(minimum) > std::fabs(maximum))
       wMax = std::fabs(maximum) / std::fabs(minimum);
     else
@@ -55,8 +64,9 @@ void TMainForm::ScaleAxisRange(bool xAxis, bool widen) {
 // ---- calibration files
 
 void TMainForm::btnSaveClick() {
-  const auto path = Prompts().SaveFile(this, FCurrentPath, SuggestCalibrationName(Chart->Title().split('\n')),
-                                       kCalibrationDialogFilter, QStringLiteral("cal"));
+  const auto path =
+      Prompts().SaveFile(this, FCurrentPath, SuggestCalibrationName(Chart->Title().split('\n')),
+                         kCalibrationDialogFilter, QStringLiteral("cal"));
   if (!path) return;
   WriteCalibrationFile(*path, TCalibration{Extent(), spXIncrement->Value(), spYIncrement->Value()});
 }
@@ -99,8 +109,9 @@ void TMainForm::ChartMouseUp(Qt::MouseButton, Qt::KeyboardModifiers, int, int) {
   Chart->RubberBand = QRect();
   if (!FRegionDragging) return;  // released without a press on the plot: nothing was dragged
   FRegionDragging = false;
-  const TRegionBounds bounds = RegionFromDrag(FRegionStartX, FRegionStartY, FRegionEndX, FRegionEndY,
-                                              Chart->BottomAxis, Chart->LeftAxis, Chart->PlotArea());
+  const TRegionBounds bounds =
+      RegionFromDrag(FRegionStartX, FRegionStartY, FRegionEndX, FRegionEndY, Chart->BottomAxis,
+                     Chart->LeftAxis, Chart->PlotArea());
   spXMinReg->SetValue(bounds.XMin);
   spYMinReg->SetValue(bounds.YMin);
   spXMaxReg->SetValue(bounds.XMax);

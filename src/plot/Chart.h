@@ -20,7 +20,6 @@ struct TAxisMarker {
   TColor Color = clGreen;
 };
 
-
 // The plot: a plot area inside 1 % margins with a title line above it, two linear axes with
 // grid lines, labels and 4 minor ticks, the picture behind the plot area (stretched by nearest
 // pixel or unscaled from the area's top-left corner), and three series over it: the digitized
@@ -35,8 +34,8 @@ class TChart : public QWidget {
   TPointSeries srData;
   std::vector<TAxisMarker> srAxis;
   bool AxisMarkersVisible = false;
-  TRegionShape srRegion;      // the digitization region, in data values
-  bool RegionActive = false;  // shown (the region is on)
+  TRegionShape srRegion;       // the digitization region, in data values
+  bool RegionActive = false;   // shown (the region is on)
   bool RegionHatched = false;  // the "Region" style hatches it; "Contour" only outlines
 
   // The rubber band of a region drag, in plot pixels; drawn while not empty.

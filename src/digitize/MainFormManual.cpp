@@ -1,0 +1,70 @@
+// The hand methods: adding, selecting, moving and deleting points with the mouse, and picking
+// the tracing colour.
+#include "app/MainForm.h"
+#include "app/OptionsForm.h"
+#include "app/Platform.h"
+#include "output/PointTable.h"
+
+THandView TMainForm::CurrentHandView() const {
+  THandView view;
+  view.Area = Chart->PlotArea();
+  view.XMin = Chart->BottomAxis.Minimum;
+  view.XMax = Chart->BottomAxis.Maximum;
+  view.YMin = Chart->LeftAxis.Minimum;
+  view.YMax = Chart->LeftAxis.Maximum;
+  view.Sensitivity = static_cast<int>(OptionsForm->spSensitivity->AsInteger());
+  view.Colors =
+      TPointColors{OptionsForm->cboxPoint->Selected(), OptionsForm->cboxSelectPoint->Selected()};
+  return view;
+}
+
+void TMainForm::FollowHandOutcome(const THandOutcome& outcome) {
+  switch (outcome.Action) {
+    case THandAction::Added:
+    case THandAction::Deleted:
+      RefillTable();
+      break;
+    case THandAction::Moved: {
+      // The cells show the stored point, so the row keeps showing its point exactly.
+      const TSeriesPoint& p = Chart->srData[static_cast<size_t>(outcome.Index)];
+      const long double precision = OptionsForm->spDigits->Value();
+      if (outcome.Index < Grid->rowCount()) {
+        if (outcome.XMoved && Grid->item(outcome.Index, 1))
+          Grid->item(outcome.Index, 1)->setText(TableCellText(p.X, precision));
+        if (Grid->item(outcome.Index, 2))
+          Grid->item(outcome.Index, 2)->setText(TableCellText(p.Y, precision));
+      }
+      break;
+    }
+    case THandAction::Selected: {
+      const TSeriesPoint& p = Chart->srData[static_cast<size_t>(outcome.Index)];
+      SelectGridRow(p.X, p.Y);
+      break;
+    }
+    default:
+      break;
+  }
+  Chart->update();
+}
+
+void TMainForm::PlacePoint(int x, int y, bool manual) {
+  FollowHandOutcome(::PlacePoint(Chart->srData, FSelectedIndex, x, y, manual, CurrentHandView()));
+}
+
+void TMainForm::ChartDblClick() {
+  if (MetodBox->currentIndex() == 1 && Timer->isActive()) PickLineColor();
+}
+
+void TMainForm::PickLineColor() {
+  // The colour as shown on the plot, with whatever is drawn over the picture.
+  const QPoint pos = Chart->mapFromGlobal(Platform().CursorPos());
+  if (!Chart->rect().contains(pos)) return;
+  const QColor colour = Chart->grab(QRect(pos, QSize(1, 1))).toImage().pixelColor(0, 0);
+  QPalette palette = ColorPanel1->palette();
+  palette.setColor(QPalette::Window, colour);
+  ColorPanel1->setPalette(palette);
+}
+
+TColor TMainForm::LineColor() const {
+  return FromQColor(ColorPanel1->palette().color(QPalette::Window));
+}
