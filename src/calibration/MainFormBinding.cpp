@@ -54,14 +54,38 @@ void TMainForm::PointSetToolsClick(int mode) {
 
 void TMainForm::ChartClickBackground(Qt::MouseButton button, Qt::KeyboardModifiers, int x, int y) {
   if (button != Qt::LeftButton) return;
-  if (BindingInProgress()) AffixClick(x, y);
+  if (BindingInProgress()) {
+    AffixClick(x, y);
+    return;
+  }
+  if (!IsHandMethod()) return;
+  const bool manual = MetodBox->currentIndex() == 2;
+  if (manual && !btnSaveData->isEnabled()) {
+    EnableDataCommands(true);  // the first point added by hand
+    Grid->setEnabled(true);
+  }
+  FollowHandOutcome(HandClickBackground(Chart->srData, FSelectedIndex,
+                                        manual ? THandMethod::Manual : THandMethod::Correcting,
+                                        button, x, y, CurrentHandView()));
 }
 
 void TMainForm::ChartClickSeries(TChartSeries, int, Qt::MouseButton button,
                                  Qt::KeyboardModifiers shift, int x, int y) {
   // During a binding a click is an affixment click wherever it lands, on a marker, the curve or
   // the region outline alike.
-  if (BindingInProgress()) ChartClickBackground(button, shift, x, y);
+  if (BindingInProgress()) {
+    ChartClickBackground(button, shift, x, y);
+    return;
+  }
+  if (!IsHandMethod()) return;
+  const THandOutcome outcome =
+      HandClickSeries(Chart->srData, FSelectedIndex,
+                      MetodBox->currentIndex() == 2 ? THandMethod::Manual : THandMethod::Correcting,
+                      button, x, y, CurrentHandView());
+  if (outcome.Action == THandAction::Background)
+    ChartClickBackground(button, shift, x, y);
+  else
+    FollowHandOutcome(outcome);
 }
 
 void TMainForm::ChartMouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers, int x, int y) {
