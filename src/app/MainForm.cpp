@@ -57,6 +57,8 @@ TMainForm::TMainForm() {
   BuildTableWindow();
   ConnectHandlers();
   FormCreate();
+  // The window sees every key before the focused control.
+  qApp->installEventFilter(this);
 }
 
 TMainForm::~TMainForm() {
@@ -495,7 +497,9 @@ void TMainForm::ConnectHandlers() {
   connect(miTulbarLabel, &QAction::triggered, this, on(&TMainForm::miTulbarLabelClick));
   connect(PageControl, &QTabWidget::currentChanged, this, on(&TMainForm::PageControlChange));
   connect(miOptions, &QAction::triggered, this, on(&TMainForm::miOptionsClick));
-  connect(miAbout, &QAction::triggered, this, [this] { Prompts().ExecDialog(*AboutBox); });
+  connect(miAbout, &QAction::triggered, this, on(&TMainForm::miAboutClick));
+  connect(miDigHelp, &QAction::triggered, this, on(&TMainForm::miDigHelpClick));
+  connect(miVisit, &QAction::triggered, this, on(&TMainForm::miVisitClick));
   connect(btnStretch, &QToolButton::clicked, this, on(&TMainForm::btnStretchClick));
   connect(miStretch, &QAction::triggered, this, [this] {
     miStretch->setChecked(!miStretch->isChecked());  // the button's handler sets the tick

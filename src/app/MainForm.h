@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSlider>
@@ -319,6 +320,15 @@ class TMainForm : public QMainWindow {
   void RegionFieldChange(TSpinEdit* field);
   std::vector<QWidget*> FRegionLabels;
 
+  // ---- keyboard and shell commands
+  // The window's key handler: it sees every key of the window before the focused control and
+  // returns true for a key it consumed.
+  bool FormKeyDown(int key, Qt::KeyboardModifiers shift);
+  void miDigHelpClick();
+  void miVisitClick();
+  void miAboutClick();
+  QString HelpFilePath() const;
+
   // ---- point table, data file, clipboard
   void RefillTable();
   void SelectGridRow(long double x, long double y);
@@ -349,6 +359,7 @@ class TMainForm : public QMainWindow {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
 
  private:
@@ -365,6 +376,8 @@ class TMainForm : public QMainWindow {
   void OnLimitFieldChange(bool xAxis, bool minField);
 
   bool FShown = false;
+  const QEvent* FLastKeyEvent = nullptr;  // the key event handled last, and where
+  QPointer<QWidget> FLastKeyReceiver;
   int FBindingMode = 0;
   int FRegionStyle = 4;
 };

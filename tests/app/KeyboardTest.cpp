@@ -1,0 +1,82 @@
+// The window's keys, sent as real key presses to the focused control.
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QTest>
+
+#include "app/WindowFixture.h"
+#include "plot/Chart.h"
+
+namespace {
+void PasteAPicture(TMainForm& form) {
+  QImage image(100, 80, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  QGuiApplication::clipboard()->setImage(image);
+  form.miPaste->trigger();
+}
+}  // namespace
+
+TEST_F(WindowTest, HandMethodArrowsMoveThePointerNotTheField) {
+  TMainForm& form = Start();
+  PasteAPicture(form);
+  QTest::keyClick(form.spYMax, Qt::Key_F7);  // Manual
+  EXPECT_EQ(form.MetodBox->currentIndex(), 2);
+  EXPECT_EQ(form.StatusBar->PanelText(2), " Manual  F7");
+  ASSERT_EQ(form.PageControl->currentWidget(), form.tabDigit);
+  form.spStep->setFocus();
+  const QString before = form.spStep->text();
+  TestPlatform->Cursor = QPoint(100, 100);
+  QTest::keyClick(form.spStep, Qt::Key_Up);
+  EXPECT_EQ(TestPlatform->Cursor, QPoint(100, 99));
+  QTest::keyClick(form.spStep, Qt::Key_Right);
+  EXPECT_EQ(TestPlatform->Cursor, QPoint(101, 99));
+  EXPECT_EQ(form.spStep->text(), before) << "the key did not reach the field";
+  const double yMin = form.Chart->LeftAxis.Minimum, range = form.Chart->LeftAxis.Maximum - yMin;
+  QTest::keyClick(form.spStep, Qt::Key_Up, Qt::ShiftModifier);
+  EXPECT_NEAR(form.Chart->LeftAxis.Minimum, yMin - range / 400, 1e-9);
+}
+
+TEST_F(WindowTest, ShiftWinsOverCtrlAndPlainArrowsReachTheFieldInAutomaticMethods) {
+  TMainForm& form = Start();
+  form.spXMin->SetValue(0);
+  form.spXMax->SetValue(10);
+  form.spXMax->setFocus();
+  QTest::keyClick(form.spXMax, Qt::Key_Left, Qt::ShiftModifier | Qt::ControlModifier);
+  EXPECT_DOUBLE_EQ(form.Chart->BottomAxis.Minimum, 0.025);
+  EXPECT_DOUBLE_EQ(form.Chart->BottomAxis.Maximum, 10.025) << "shifted, not also widened";
+  QTest::keyClick(form.spXMax, Qt::Key_Right, Qt::ControlModifier);
+  EXPECT_DOUBLE_EQ(form.Chart->BottomAxis.Minimum, 0.05);
+  EXPECT_DOUBLE_EQ(form.Chart->BottomAxis.Maximum, 10.0);
+  const QString before = form.spXMax->text();
+  QTest::keyClick(form.spXMax, Qt::Key_Up);
+  EXPECT_NE(form.spXMax->text(), before) << "a plain arrow reaches the spin field";
+}
+
+TEST_F(WindowTest, DuringABindingOnlyEscapeActs) {
+  TMainForm& form = Start();
+  PasteAPicture(form);
+  form.btnAxisSet->click();
+  ASSERT_TRUE(form.BindingInProgress());
+  form.Chart->setFocus();
+  const double xMin = form.Chart->BottomAxis.Minimum;
+  QTest::keyClick(form.Chart, Qt::Key_F6);
+  QTest::keyClick(form.Chart, Qt::Key_Left, Qt::ShiftModifier);
+  QTest::keyClick(form.Chart, Qt::Key_F3);
+  EXPECT_EQ(form.MetodBox->currentIndex(), 0);
+  EXPECT_EQ(form.Chart->BottomAxis.Minimum, xMin);
+  EXPECT_TRUE(Scripted->LastFilter.isEmpty()) << "no open dialog";
+  QTest::keyClick(form.Chart, Qt::Key_Escape);
+  EXPECT_FALSE(form.BindingInProgress());
+  EXPECT_FALSE(form.Timer->isActive());
+}
+
+TEST_F(WindowTest, HelpOpensTheGuideBesideTheProgramOnlyWhenItExists) {
+  TMainForm& form = Start();
+  QTest::keyClick(&form, Qt::Key_F1);
+  EXPECT_TRUE(TestPlatform->Opened.isEmpty());
+  WriteFile(Root() + "/bin/vantrel.html", "<html></html>");
+  form.miDigHelp->trigger();
+  EXPECT_EQ(TestPlatform->Opened, QStringList({Root() + "/bin/vantrel.html"}));
+  form.miVisit->trigger();
+  EXPECT_TRUE(TestPlatform->Opened.last().endsWith("/vantrel.html"));
+  EXPECT_TRUE(TestPlatform->Opened.last().startsWith("https://"));
+}
