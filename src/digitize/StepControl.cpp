@@ -1,0 +1,52 @@
+#include "digitize/StepControl.h"
+
+#include <cmath>
+
+long double StepInPixels(long double step, TStepType type, int scaleWidth, long double axisXMin,
+                         long double axisXMax) {
+  if (type == TStepType::Pixels) return step;
+  return step * scaleWidth / (axisXMax - axisXMin);
+}
+
+long double TraceStep(long double px) {
+  return px >= 1 ? px : 1;  // also catches not-a-number
+}
+
+std::vector<int> ScanColumns(long double px, int begin, int end) {
+  std::vector<int> columns;
+  const long double step = TraceStep(px);
+  long double pos = begin;
+  for (long double column = std::nearbyintl(pos); column < end; column = std::nearbyintl(pos)) {
+    columns.push_back(static_cast<int>(column));
+    pos += step;
+  }
+  return columns;
+}
+
+int CountPixelPositions(long double px, int begin, int end) {
+  return static_cast<int>(ScanColumns(px, begin, end).size());
+}
+
+int CountUnitValues(long double step, long double start, long double end, int limit) {
+  int count = 0;
+  for (long double v = start; v <= end && count < limit; v += step) ++count;
+  return count;
+}
+
+std::optional<int> PointCountForStep(long double step, const TStepFrame& f) {
+  if (step == 0) return std::nullopt;
+  if (f.Type == TStepType::Pixels) {
+    const long double px = StepInPixels(step, f.Type, f.ScaleWidth, f.AxisXMin, f.AxisXMax);
+    return CountPixelPositions(px, f.ColumnsBegin, f.ColumnsEnd);
+  }
+  if (step < 0) step = 1;
+  return CountUnitValues(step, f.SpanStart, f.SpanEnd, kMaxPointCount);
+}
+
+std::optional<long double> StepForPointCount(int count, const TStepFrame& f) {
+  if (count <= 1) return std::nullopt;
+  const long double q = static_cast<long double>(f.ColumnsEnd - f.ColumnsBegin) / (count - 1);
+  if (f.Type == TStepType::Pixels) return std::truncl(q);
+  if (f.ScaleWidth < 1) return std::nullopt;
+  return (f.AxisXMax - f.AxisXMin) * q / f.ScaleWidth;
+}
