@@ -18,6 +18,7 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
   QWidget* top = widget->window();
   if (top != this && top->parentWidget() != this) return false;
   if (QApplication::activeModalWidget() != nullptr) return false;
+  if (FTracing) return true;  // keys wait until the trace has finished
   // One key press may pass through several widgets as the same event: a control hands it to
   // an inner editor, an ignored key travels on to the parents. It is handled once, at its first
   // receiver.

@@ -231,6 +231,10 @@ void TMainForm::RestoreOnFirstShow() {
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
+  if (FTracing) {
+    event->ignore();  // the trace finishes first; the window closes on the next request
+    return;
+  }
   // The window stays closable whatever the settings file does.
   RunGuarded(this, [this] { FormClose(); });
   if (HintForm != nullptr) HintForm->hide();
@@ -484,7 +488,10 @@ void TMainForm::ConnectHandlers() {
   // Every handler runs guarded: a failure it raises is shown by the general error display and
   // ends the handler, never unwinds through the toolkit.
   const auto on = [this](void (TMainForm::*handler)()) {
-    return [this, handler] { RunGuarded(this, [this, handler] { (this->*handler)(); }); };
+    return [this, handler] {
+      if (FTracing) return;  // a trace in progress owns the series, the picture and the settings
+      RunGuarded(this, [this, handler] { (this->*handler)(); });
+    };
   };
   connect(miExit, &QAction::triggered, this, on(&TMainForm::miExitClick));
   connect(btnExit, &QToolButton::clicked, this, on(&TMainForm::miExitClick));
@@ -540,6 +547,8 @@ void TMainForm::ConnectHandlers() {
   connect(spbtnY->TopButton, &QToolButton::clicked, this, on(&TMainForm::spbtnYTopClick));
   connect(spbtnY->BottomButton, &QToolButton::clicked, this, on(&TMainForm::spbtnYBottomClick));
   connect(btnSave, &QPushButton::clicked, this, on(&TMainForm::btnSaveClick));
+  connect(btnDigital, &QToolButton::clicked, this, on(&TMainForm::btnDigitalClick));
+  connect(miDigitize, &QAction::triggered, this, on(&TMainForm::btnDigitalClick));
   connect(btnClearSeies, &QToolButton::clicked, this, on(&TMainForm::btnClearSeiesClick));
   connect(miClearSeies, &QAction::triggered, this, on(&TMainForm::btnClearSeiesClick));
   connect(btnSaveData, &QToolButton::clicked, this, on(&TMainForm::btnSaveDataClick));

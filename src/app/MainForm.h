@@ -23,6 +23,7 @@
 #include "app/StatusBar.h"
 #include "calibration/Binding.h"
 #include "digitize/ManualEdit.h"
+#include "digitize/StepControl.h"
 #include "output/DataFile.h"
 #include "picture/Adjustments.h"
 #include "picture/FastDIB.h"
@@ -276,11 +277,17 @@ class TMainForm : public QMainWindow {
   // ---- magnifier
   void TimerTimer();
 
-  // ---- step and method
+  // ---- step, method and tracing
   void StepBoxChange();
   void spStepChange();
   void spNumberPointsChange();
+  // The point-count handling; fromUnitBox when the step unit's handler runs it.
+  void NumberPointsChanged(bool fromUnitBox);
   void MetodBoxChange();
+  void btnDigitalClick();
+  TScanRange CurrentScanRange() const;
+  TStepFrame CurrentStepFrame() const;
+  bool FTracing = false;  // commands that arrive while a trace processes events are ignored
 
   // ---- binding by affixment points
   TAffixPoints FAffixPoints;

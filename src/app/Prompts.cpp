@@ -40,6 +40,12 @@ void TPrompts::ShowError(QWidget* parent, const QString& message) {
   box.exec();
 }
 
+void TPrompts::ShowInfo(QWidget* parent, const QString& message) {
+  QMessageBox box(QMessageBox::Information, QApplication::applicationName(), message,
+                  QMessageBox::Ok, parent);
+  box.exec();
+}
+
 bool TPrompts::Confirm(QWidget* parent, const QString& message) {
   QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm"), message,
                   QMessageBox::Yes | QMessageBox::No, parent);

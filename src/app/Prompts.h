@@ -19,6 +19,8 @@ class TPrompts {
   virtual void ShowException(QWidget* parent, const QString& message);
   // Range and input errors: a message box with the caption "Error" and the error icon.
   virtual void ShowError(QWidget* parent, const QString& message);
+  // A notice the user should read (an information icon).
+  virtual void ShowInfo(QWidget* parent, const QString& message);
   // A question with Yes and No; true for Yes.
   virtual bool Confirm(QWidget* parent, const QString& message);
   // Runs a dialog of ours modally (preferences, axis values, about). A script may change

@@ -4,8 +4,11 @@
 
 #include "app/MainForm.h"
 #include "app/NumberText.h"
+#include "app/OptionsForm.h"
 #include "app/Platform.h"
+#include "app/Prompts.h"
 #include "digitize/Magnifier.h"
+#include "digitize/Tracer.h"
 #include "plot/Chart.h"
 
 void TMainForm::MetodBoxChange() {
@@ -23,28 +26,140 @@ void TMainForm::MetodBoxChange() {
   StatusBar->SetPanelText(2, QStringLiteral(" ") + MetodBox->currentText());
 }
 
+TScanRange TMainForm::CurrentScanRange() const {
+  if (!chRegion->isChecked()) return FullScanRange(FWorkDIB->Width(), FWorkDIB->RowCount);
+  return RegionScanRange(
+      RegionPlotRect(Chart->srRegion, Chart->BottomAxis, Chart->LeftAxis, Chart->PlotArea()),
+      CurrentPictureView());
+}
+
+TStepFrame TMainForm::CurrentStepFrame() const {
+  TStepFrame frame;
+  frame.Type = StepBox->currentIndex() == 1 ? TStepType::ScaleUnits : TStepType::Pixels;
+  frame.ScaleWidth = FitMode() ? FSourceDIB->Width() : Chart->PlotArea().PW;
+  frame.AxisXMin = spXMin->Value();
+  frame.AxisXMax = spXMax->Value();
+  const TScanRange range = CurrentScanRange();
+  frame.ColumnsBegin = range.X0;
+  frame.ColumnsEnd = range.X1;
+  frame.SpanStart = chRegion->isChecked() ? spXMinReg->Value() : spXMin->Value();
+  frame.SpanEnd = chRegion->isChecked() ? spXMaxReg->Value() : spXMax->Value();
+  return frame;
+}
+
 void TMainForm::StepBoxChange() {
-  const auto stepHandler = [this] { spStepChange(); };
   spStep->OnChange = nullptr;
   if (StepBox->currentIndex() == 1) {
     spStep->SetLimits(0, 0);
     spStep->SetDecimals(3);
-    spNumberPointsChange();
+    NumberPointsChanged(true);
   } else {
-    spNumberPointsChange();
+    // The count's handling attaches the step handler again when it runs, so the rounding
+    // below shows the count for the rounded step.
+    NumberPointsChanged(true);
     spStep->SetLimits(1, 10000);
     spStep->SetValue(static_cast<long double>(RoundHalfEven(spStep->Value())));
     spStep->SetDecimals(0);
   }
-  spStep->OnChange = stepHandler;
+  spStep->OnChange = [this] { RunGuarded(this, [this] { spStepChange(); }); };
 }
 
 void TMainForm::spStepChange() {
   if (!HasPicture() || spStep->Value() == 0) return;
+  if (StepBox->currentIndex() == 1 && spStep->Value() < 0) {
+    TDetachChange detach(spStep);
+    spStep->SetValue(1);
+  }
+  const std::optional<int> count = PointCountForStep(spStep->Value(), CurrentStepFrame());
+  if (!count) return;
+  TDetachChange detach(spNumberPoints);
+  spNumberPoints->SetValue(*count);
 }
 
 void TMainForm::spNumberPointsChange() {
-  if (!HasPicture() || spNumberPoints->Value() <= 1) return;
+  NumberPointsChanged(false);
+}
+
+void TMainForm::NumberPointsChanged(bool fromUnitBox) {
+  if (!HasPicture() || spNumberPoints->AsInteger() <= 1) return;
+  spStep->OnChange = nullptr;
+  if (StepBox->currentIndex() == 0 && !fromUnitBox) {
+    const QSignalBlocker block(StepBox);  // the unit switches without its handler
+    StepBox->setCurrentIndex(1);
+  }
+  if (const auto step =
+          StepForPointCount(static_cast<int>(spNumberPoints->AsInteger()), CurrentStepFrame())) {
+    if (StepBox->currentIndex() == 1) {
+      spStep->SetLimits(0, 0);
+      spStep->SetDecimals(3);
+    }
+    spStep->SetValue(*step);
+  }
+  spStep->OnChange = [this] { RunGuarded(this, [this] { spStepChange(); }); };
+}
+
+void TMainForm::btnDigitalClick() {
+  if (FTracing || BindingInProgress() || IsHandMethod() || !HasPicture()) return;
+  TPointSeries& series = Chart->srData;
+  series.LineWidth = static_cast<int>(Truncate(OptionsForm->spLineWeight->Value()));
+  series.SeriesColor = OptionsForm->cboxLine->Selected();
+  if (series.Active) {
+    TTraceOptions options;
+    options.Method =
+        MetodBox->currentIndex() == 1 ? TTraceMethod::ByColor : TTraceMethod::ByMaxBrightness;
+    options.LineColor = LineColor();
+    options.LineSensitivity = static_cast<int>(OptionsForm->spLineSens->AsInteger());
+    options.ColorSensitivity = static_cast<int>(OptionsForm->spColorSens->AsInteger());
+    const TStepFrame frame = CurrentStepFrame();
+    options.StepType = frame.Type;
+    options.Step = spStep->Value();
+    options.ScaleWidth = frame.ScaleWidth;
+    options.AxisXMin = frame.AxisXMin;
+    options.AxisXMax = frame.AxisXMax;
+    options.NumberPoints = static_cast<int>(spNumberPoints->AsInteger());
+    options.ResampleStart = chRegion->isChecked() ? spXMinReg->Value() : spXMin->Value();
+    options.ResampleEnd = chRegion->isChecked() ? spXMaxReg->Value() : FPicXMax;
+    options.Extent = Extent();
+
+    series.Visible = false;
+    series.Clear();
+    TTraceResult result;
+    {
+      // The window stays responsive; commands that arrive meanwhile are ignored.
+      FTracing = true;
+      QApplication::setOverrideCursor(Qt::WaitCursor);
+      struct End {
+        TMainForm* form;
+        ~End() {
+          form->FTracing = false;
+          QApplication::restoreOverrideCursor();
+        }
+      } end{this};
+      result =
+          RunTrace(*FWorkDIB, CurrentScanRange(), options, [] { QApplication::processEvents(); });
+    }
+    for (const TTracePoint& p : result.Points)
+      series.Add(p.X, p.Y, FormatGeneral(p.X, 15, 0), series.SeriesColor);
+    series.Visible = true;
+    FSelectedIndex = ValidSelection(FSelectedIndex, series);
+    if (result.Outcome == TTraceOutcome::NoHit)
+      Prompts().ShowInfo(
+          this, QStringLiteral("No curve was found: no scanned column has rows that stand out "
+                               "within the line sensitivity. Check the method, the line colour "
+                               "and the sensitivities."));
+    else if (result.Outcome == TTraceOutcome::EmptyRange)
+      Prompts().ShowInfo(
+          this, QStringLiteral("There is nothing to scan: the digitization region covers no "
+                               "picture columns or rows."));
+  }
+  series.Active = true;
+  series.Visible = true;
+  EnableDataCommands(true);
+  btnSeries->setChecked(false);
+  miHideSeies->setChecked(false);
+  Grid->setEnabled(true);
+  RefillTable();
+  Chart->update();
 }
 
 void TMainForm::TimerTimer() {

@@ -39,6 +39,7 @@ class TScriptedPrompts : public TPrompts {
  public:
   void ShowException(QWidget*, const QString& message) override { Exceptions << message; }
   void ShowError(QWidget*, const QString& message) override { Errors << message; }
+  void ShowInfo(QWidget*, const QString& message) override { Notices << message; }
   bool Confirm(QWidget*, const QString& message) override {
     Questions << message;
     if (Answers.empty()) return false;
@@ -67,6 +68,7 @@ class TScriptedPrompts : public TPrompts {
 
   QStringList Exceptions;
   QStringList Errors;
+  QStringList Notices;
   QStringList Questions;
   std::deque<bool> Answers;
   std::function<void(QDialog&)> OnDialog;

@@ -1,0 +1,108 @@
+// From a picture file to a data file: open, calibrate, trace, correct by hand, save, copy.
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QTest>
+#include <cmath>
+
+#include "../app/WindowFixture.h"
+#include "app/OptionsForm.h"
+#include "plot/Chart.h"
+
+namespace {
+// The sample chart draws sin(x) exp(-x/8) for x in 0..10 over pixels 70..610, y 1..-1 over
+// lines 30..430 of a 640x480 picture; these are the values at the picture's edges.
+void CalibrateSample(TMainForm& form) {
+  form.spXMin->SetValue(-70.0L / 54);
+  form.spXMax->SetValue(570.0L / 54);
+  form.spYMin->SetValue(-1.25L);
+  form.spYMax->SetValue(1.15L);
+}
+
+void SetLineColour(TMainForm& form, QColor colour) {
+  QPalette palette = form.ColorPanel1->palette();
+  palette.setColor(QPalette::Window, colour);
+  form.ColorPanel1->setPalette(palette);
+}
+}  // namespace
+
+TEST_F(WindowTest, TraceCorrectSaveAndCopyTheSampleCurve) {
+  TMainForm& form = Start();
+  Scripted->NextPath = QStringLiteral(VANTREL_SAMPLES_DIR "/damped-sine.png");
+  form.miOpenFile->trigger();
+  ASSERT_TRUE(form.HasPicture());
+  CalibrateSample(form);
+  QTest::keyClick(&form, Qt::Key_F6);  // By Color
+  EXPECT_EQ(form.StatusBar->PanelText(2), " By Color  F6");
+  SetLineColour(form, QColor(0x10, 0x40, 0xC0));
+  form.btnDigital->click();
+
+  TPointSeries& series = form.Chart->srData;
+  ASSERT_EQ(series.Count(), 639u) << "every column but the last";
+  EXPECT_TRUE(Scripted->Notices.isEmpty());
+  EXPECT_TRUE(form.btnSaveData->isEnabled());
+  EXPECT_EQ(form.Grid->rowCount(), 639);
+  int checked = 0;
+  for (size_t i = 0; i < series.Count(); ++i) {
+    const double x = series[i].X;
+    if (x < 0.2 || x > 9.8) continue;
+    EXPECT_NEAR(series[i].Y, std::sin(x) * std::exp(-x / 8), 0.02) << "x = " << x;
+    ++checked;
+  }
+  EXPECT_GT(checked, 500);
+
+  // Correct one point by hand: select it with a right click, move it with a left click.
+  QTest::keyClick(&form, Qt::Key_F8);  // Correcting
+  const TPlotArea a = form.Chart->PlotArea();
+  const size_t index = 300;
+  const QPoint at(form.Chart->XToPixel(series[index].X), form.Chart->YToPixel(series[index].Y));
+  QTest::mouseClick(form.Chart, Qt::RightButton, {}, at);
+  ASSERT_EQ(form.FSelectedIndex, static_cast<int>(index));
+  QTest::mouseClick(form.Chart, Qt::LeftButton, {}, QPoint(at.x() + 40, a.T + 5));
+  EXPECT_EQ(form.FSelectedIndex, -1);
+  EXPECT_GT(series[index].Y, 1.0) << "moved up to the clicked Y";
+  EXPECT_EQ(form.Grid->item(static_cast<int>(index), 2)->text(),
+            FormatGeneral(series[index].Y, 8, 4));
+
+  QTemporaryDir dir;
+  Scripted->NextPath = dir.path() + "/damped-sine.dat";
+  QTest::keyClick(&form, Qt::Key_F2);
+  EXPECT_EQ(Scripted->LastFileName, "damped-sine");
+  const QList<QByteArray> lines = ReadFile(dir.path() + "/damped-sine.dat").split('\n');
+  ASSERT_EQ(lines.size(), 640) << "639 lines, each ended by CR LF";
+  EXPECT_EQ(lines[index], FormatGeneral(series[index].X, 8, 4).toUtf8() + '\t' +
+                              FormatGeneral(series[index].Y, 8, 4).toUtf8() + '\r');
+  form.btnCopy->click();
+  EXPECT_EQ(QGuiApplication::clipboard()->text().count('\n'), 639);
+}
+
+TEST_F(WindowTest, NoHitGivesNoPointsAndSaysSo) {
+  TMainForm& form = Start();
+  QImage image(50, 200, QImage::Format_RGB32);
+  image.fill(Qt::white);  // every row equally bright, further apart than the line sensitivity
+  QGuiApplication::clipboard()->setImage(image);
+  form.miPaste->trigger();
+  form.btnDigital->click();
+  EXPECT_TRUE(form.Chart->srData.IsEmpty());
+  ASSERT_EQ(Scripted->Notices.size(), 1);
+  EXPECT_TRUE(Scripted->Notices[0].startsWith("No curve was found"));
+}
+
+TEST_F(WindowTest, StepAndPointCountStayCoupled) {
+  TMainForm& form = Start();
+  QImage image(101, 40, QImage::Format_RGB32);
+  image.fill(Qt::black);
+  QGuiApplication::clipboard()->setImage(image);
+  form.miPaste->trigger();
+  EXPECT_EQ(form.spNumberPoints->Value(), 100) << "step 1 over columns 0..99";
+  form.spStep->SetValue(3);
+  EXPECT_EQ(form.spNumberPoints->Value(), 34);
+  form.spNumberPoints->SetValue(11);  // typed: the unit becomes Scale Units
+  EXPECT_EQ(form.StepBox->currentIndex(), 1);
+  EXPECT_NEAR(static_cast<double>(form.spStep->Value()),
+              static_cast<double>((form.spXMax->Value() - form.spXMin->Value()) * 10 / 101), 1e-3);
+  form.spNumberPoints->SetValue(7);
+  form.StepBox->setCurrentIndex(0);
+  form.StepBoxChange();
+  EXPECT_EQ(form.spStep->text(), "16");
+  EXPECT_EQ(form.spNumberPoints->Value(), 7);
+}
