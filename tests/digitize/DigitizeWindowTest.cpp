@@ -106,3 +106,38 @@ TEST_F(WindowTest, StepAndPointCountStayCoupled) {
   EXPECT_EQ(form.spStep->text(), "16");
   EXPECT_EQ(form.spNumberPoints->Value(), 7);
 }
+
+TEST_F(WindowTest, DigitizeWithTheGraphHiddenOnlyShowsIt) {
+  TMainForm& form = Start();
+  QImage image(60, 200, QImage::Format_RGB32);
+  image.fill(Qt::black);
+  for (int x = 0; x < 60; ++x) image.setPixel(x, 100, qRgb(255, 255, 255));  // a bright line
+  QGuiApplication::clipboard()->setImage(image);
+  form.miPaste->trigger();
+  form.btnDigital->click();
+  ASSERT_EQ(form.Chart->srData.Count(), 59u);
+  form.btnSeries->click();  // Hide Graph
+  EXPECT_FALSE(form.Chart->srData.Active);
+  form.Chart->srData.Clear();
+  form.miDigitize->trigger();
+  EXPECT_TRUE(form.Chart->srData.Active);
+  EXPECT_FALSE(form.btnSeries->isChecked());
+  EXPECT_TRUE(form.Chart->srData.IsEmpty()) << "nothing traced while hidden";
+}
+
+TEST_F(WindowTest, EnterWalksDownTheTableAndWraps) {
+  TMainForm& form = Start();
+  QImage image(5, 200, QImage::Format_RGB32);
+  image.fill(Qt::black);
+  for (int x = 0; x < 5; ++x) image.setPixel(x, 50, qRgb(255, 255, 255));
+  QGuiApplication::clipboard()->setImage(image);
+  form.miPaste->trigger();
+  form.btnDigital->click();
+  ASSERT_EQ(form.Grid->rowCount(), 4);
+  form.Grid->setCurrentCell(2, 2);
+  QTest::keyClick(form.Grid, Qt::Key_Return);
+  EXPECT_EQ(form.Grid->currentRow(), 3);
+  QTest::keyClick(form.Grid, Qt::Key_Return);
+  EXPECT_EQ(form.Grid->currentRow(), 0);
+  EXPECT_EQ(form.Grid->currentColumn(), 2);
+}
