@@ -80,3 +80,23 @@ TEST_F(WindowTest, HelpOpensTheGuideBesideTheProgramOnlyWhenItExists) {
   EXPECT_TRUE(TestPlatform->Opened.last().endsWith("/vantrel.html"));
   EXPECT_TRUE(TestPlatform->Opened.last().startsWith("https://"));
 }
+
+TEST_F(WindowTest, SpaceInAHandMethodClicksWhateverIsUnderThePointer) {
+  TMainForm& form = Start();
+  PasteAPicture(form);
+  QTest::keyClick(&form, Qt::Key_F7);
+  ASSERT_TRUE(form.btnTools->isChecked());
+  TestPlatform->Cursor = form.btnTools->mapToGlobal(form.btnTools->rect().center());
+  ASSERT_EQ(QApplication::widgetAt(TestPlatform->Cursor), form.btnTools);
+  QTest::keyClick(&form, Qt::Key_Space);
+  EXPECT_FALSE(form.btnTools->isChecked()) << "the toolbar button was pressed";
+  EXPECT_FALSE(form.ToolWindow97->isVisible());
+
+  // Over the plot the injected left click adds a manual point.
+  const TPlotArea a = form.Chart->PlotArea();
+  TestPlatform->Cursor = form.Chart->mapToGlobal(QPoint(a.L + 20, a.T + 20));
+  QTest::keyClick(&form, Qt::Key_Space);
+  EXPECT_EQ(form.Chart->srData.Count(), 1u);
+  QTest::keyClick(&form, Qt::Key_Delete);  // right click: selects the point under it
+  EXPECT_EQ(form.FSelectedIndex, 0);
+}
