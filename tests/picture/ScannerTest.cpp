@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <QFile>
 #include <cstdlib>
 #include <filesystem>
@@ -22,6 +24,7 @@ class TScannerConfig {
     if (mkdtemp(pattern.data()) != nullptr) FFolder = pattern;
     setenv("SANE_CONFIG_DIR", FFolder.c_str(), 1);
     Use(false);
+    KeepTestBackendLoaded();
   }
   ~TScannerConfig() {
     std::error_code ignored;
@@ -35,8 +38,31 @@ class TScannerConfig {
   }
 
  private:
+  // The test backend loses a read buffer now and then when a scan ends (its reader is stopped
+  // before it frees it). The interface unloads the backend after every session, which would
+  // leave the leak checker without a module name to suppress it by: holding a reference of
+  // our own keeps the backend mapped and its leaks attributed to it.
+  void KeepTestBackendLoaded() {
+    Dl_info info{};
+    void* init = dlsym(RTLD_DEFAULT, "sane_init");
+    if (init == nullptr || dladdr(init, &info) == 0 || info.dli_fname == nullptr) return;
+    const auto backend =
+        std::filesystem::path(info.dli_fname).parent_path() / "sane" / "libsane-test.so.1";
+    FTestBackend = dlopen(backend.c_str(), RTLD_NOW | RTLD_LOCAL);
+  }
+
   std::filesystem::path FFolder;
+  void* FTestBackend = nullptr;  // never closed: it must outlive every session
 };
+
+}  // namespace
+
+// Leak-checker hook (read only in sanitizer builds): the backend's own losses are not ours.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libsane-test.so\n";
+}
+
+namespace {
 
 const TScannerConfig& Config() {
   static const TScannerConfig config;
