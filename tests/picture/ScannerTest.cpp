@@ -227,6 +227,13 @@ TEST_F(ScannerTest, ColourPatternKeepsItsColoursThroughEveryFrameLayout) {
     ASSERT_TRUE(picture.has_value()) << c.name;
     EXPECT_TRUE(Rgb(*picture) == Rgb(*reference8)) << c.name;
   }
+  Settings padded = pattern8;
+  padded.push_back({"ppl-loss", "5"});
+  const std::optional<QImage> cropped = Scan(padded);
+  ASSERT_TRUE(cropped.has_value());
+  EXPECT_TRUE(Rgb(*cropped) == Rgb(reference8->copy(0, 0, kPageWidth - 5, kPageHeight)))
+      << "lines padded past their pixels";
+
   Settings threePass16 = pattern16;
   threePass16.insert(threePass16.end(), {{"three-pass", "1"}, {"three-pass-order", "GRB"}});
   const std::optional<QImage> picture = Scan(threePass16);
