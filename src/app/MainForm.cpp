@@ -19,6 +19,7 @@
 #include "app/Prompts.h"
 #include "app/Strings.h"
 #include "calibration/SetAxisForm.h"
+#include "picture/Scanner.h"
 #include "plot/Chart.h"
 
 namespace {
@@ -97,6 +98,9 @@ void TMainForm::FormCreate() {
 
   StepBox->setCurrentIndex(0);
   MetodBox->setCurrentIndex(0);
+  const bool scanner = ScannerPresent();  // asked once per run
+  miScan->setEnabled(scanner);
+  miSource->setEnabled(scanner);
   FSelectedIndex = -1;
   Chart->srData.Clear();
   FRegionStartX = FRegionStartY = FRegionEndX = FRegionEndY = -1;
@@ -548,6 +552,8 @@ void TMainForm::ConnectHandlers() {
   connect(spbtnY->BottomButton, &QToolButton::clicked, this, on(&TMainForm::spbtnYBottomClick));
   connect(btnSave, &QPushButton::clicked, this, on(&TMainForm::btnSaveClick));
   connect(btnDigital, &QToolButton::clicked, this, on(&TMainForm::btnDigitalClick));
+  connect(miScan, &QAction::triggered, this, on(&TMainForm::miScanClick));
+  connect(miSource, &QAction::triggered, this, on(&TMainForm::miSourceClick));
   connect(miDigitize, &QAction::triggered, this, on(&TMainForm::btnDigitalClick));
   connect(btnClearSeies, &QToolButton::clicked, this, on(&TMainForm::btnClearSeiesClick));
   connect(miClearSeies, &QAction::triggered, this, on(&TMainForm::btnClearSeiesClick));

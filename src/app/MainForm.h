@@ -256,6 +256,10 @@ class TMainForm : public QMainWindow {
   void Changed();
   void btnResetClick();
 
+  // ---- scanner
+  void miScanClick();
+  void miSourceClick();
+
   // ---- display mode and the picture on the plot
   void btnStretchClick();
   void DrawPicture();

@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QInputDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPixmap>
@@ -44,6 +45,20 @@ void TPrompts::ShowInfo(QWidget* parent, const QString& message) {
   QMessageBox box(QMessageBox::Information, QApplication::applicationName(), message,
                   QMessageBox::Ok, parent);
   box.exec();
+}
+
+void TPrompts::ShowWarning(QWidget* parent, const QString& caption, const QString& message) {
+  QMessageBox box(QMessageBox::Warning, caption, message, QMessageBox::Ok, parent);
+  box.exec();
+}
+
+std::optional<int> TPrompts::ChooseItem(QWidget* parent, const QString& caption,
+                                        const QStringList& items, int current) {
+  bool ok = false;
+  const QString chosen =
+      QInputDialog::getItem(parent, caption, caption, items, std::max(0, current), false, &ok);
+  if (!ok) return std::nullopt;
+  return static_cast<int>(items.indexOf(chosen));
 }
 
 bool TPrompts::Confirm(QWidget* parent, const QString& message) {

@@ -21,6 +21,11 @@ class TPrompts {
   virtual void ShowError(QWidget* parent, const QString& message);
   // A notice the user should read (an information icon).
   virtual void ShowInfo(QWidget* parent, const QString& message);
+  // A warning box with its own caption (the scanner's failures).
+  virtual void ShowWarning(QWidget* parent, const QString& caption, const QString& message);
+  // A choice from a list (the scanner sources); the chosen index, or nothing when cancelled.
+  virtual std::optional<int> ChooseItem(QWidget* parent, const QString& caption,
+                                        const QStringList& items, int current);
   // A question with Yes and No; true for Yes.
   virtual bool Confirm(QWidget* parent, const QString& message);
   // Runs a dialog of ours modally (preferences, axis values, about). A script may change

@@ -3,9 +3,11 @@
 #include <QApplication>
 #include <QFileInfo>
 
+#include "app/AppError.h"
 #include "app/MainForm.h"
 #include "app/Platform.h"
 #include "app/Prompts.h"
+#include "picture/Scanner.h"
 #include "plot/Chart.h"
 
 void TMainForm::miOpenFileClick() {
@@ -26,6 +28,56 @@ void TMainForm::miPasteClick() {
   if (picture.Rendered.isNull()) return;
   TakeOverPicture(std::move(picture), QStringLiteral("Picture from clipboard"),
                   QStringLiteral("Clipboard"));
+}
+
+void TMainForm::miScanClick() {
+  std::optional<QImage> scanned;
+  {
+    // The window takes no input while the scanner works; its events still run so it repaints.
+    setEnabled(false);
+    struct Enable {
+      TMainForm* form;
+      ~Enable() { form->setEnabled(true); }
+    } enable{this};
+    try {
+      TScanRequest request;
+      request.Source = SelectedScanSource();
+      scanned = AcquireOne(request, [](const TScanProgress&) {
+        QApplication::processEvents();
+        return true;
+      });
+    } catch (const EAppError& e) {
+      Prompts().ShowWarning(nullptr, QStringLiteral("TWAIN Error"), e.Message());
+      return;
+    }
+  }
+  if (!scanned || scanned->isNull()) return;  // cancelled
+  TDecodedPicture picture;
+  picture.Rendered = *scanned;
+  TakeOverPicture(std::move(picture), QStringLiteral("Scanned Picture"), QStringLiteral("Scanner"));
+}
+
+void TMainForm::miSourceClick() {
+  std::vector<TScanSource> sources;
+  try {
+    sources = ScanSources();
+  } catch (const EAppError& e) {
+    Prompts().ShowWarning(nullptr, QStringLiteral("TWAIN Error"), e.Message());
+    return;
+  }
+  if (sources.empty()) {
+    Prompts().ShowWarning(nullptr, QStringLiteral("TWAIN Error"),
+                          QStringLiteral("No scanner found"));
+    return;
+  }
+  QStringList names;
+  int current = 0;
+  for (const TScanSource& source : sources) {
+    if (source.Name == SelectedScanSource()) current = static_cast<int>(names.size());
+    names << QStringLiteral("%1 %2 (%3)").arg(source.Vendor, source.Model, source.Name);
+  }
+  const auto chosen = Prompts().ChooseItem(this, QStringLiteral("Select Source"), names, current);
+  if (chosen && *chosen >= 0) SelectScanSource(sources[static_cast<size_t>(*chosen)].Name);
 }
 
 void TMainForm::TakeOverPicture(TDecodedPicture picture, const QString& title,

@@ -40,6 +40,13 @@ class TScriptedPrompts : public TPrompts {
   void ShowException(QWidget*, const QString& message) override { Exceptions << message; }
   void ShowError(QWidget*, const QString& message) override { Errors << message; }
   void ShowInfo(QWidget*, const QString& message) override { Notices << message; }
+  void ShowWarning(QWidget*, const QString& caption, const QString& message) override {
+    Warnings << caption + ": " + message;
+  }
+  std::optional<int> ChooseItem(QWidget*, const QString&, const QStringList& items, int) override {
+    Choices = items;
+    return NextChoice;
+  }
   bool Confirm(QWidget*, const QString& message) override {
     Questions << message;
     if (Answers.empty()) return false;
@@ -69,6 +76,9 @@ class TScriptedPrompts : public TPrompts {
   QStringList Exceptions;
   QStringList Errors;
   QStringList Notices;
+  QStringList Warnings;
+  QStringList Choices;
+  std::optional<int> NextChoice;
   QStringList Questions;
   std::deque<bool> Answers;
   std::function<void(QDialog&)> OnDialog;

@@ -1,0 +1,48 @@
+// "Scan" and "Select TWAIN source" through the real window, against the scanner interface's
+// virtual test device.
+#include <QFile>
+
+#include "../app/WindowFixture.h"
+#include "picture/Scanner.h"
+#include "plot/Chart.h"
+
+namespace {
+// Writes the backends of the private scanner configuration this test binary uses.
+void UseTestScanner(bool on) {
+  const QByteArray folder = qgetenv("SANE_CONFIG_DIR");
+  ASSERT_FALSE(folder.isEmpty()) << "the scanner tests set a private configuration folder";
+  QFile dll(QString::fromLocal8Bit(folder) + "/dll.conf");
+  ASSERT_TRUE(dll.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  dll.write(on ? "test\n" : "");
+}
+}  // namespace
+
+TEST_F(WindowTest, ScanTakesOverTheScannedPicture) {
+  TMainForm& form = Start();
+  UseTestScanner(true);
+  Scripted->NextChoice = 0;
+  form.miSourceClick();
+  ASSERT_EQ(Scripted->Choices.size(), 1);
+  EXPECT_TRUE(Scripted->Choices[0].contains("test:0"));
+  form.miScanClick();
+  UseTestScanner(false);
+  ASSERT_TRUE(Scripted->Warnings.isEmpty()) << Scripted->Warnings.join(";").toStdString();
+  ASSERT_TRUE(form.HasPicture());
+  EXPECT_EQ(form.Chart->Title(), "Scanned Picture");
+  EXPECT_EQ(form.StatusBar->PanelText(0), " Scanner");
+  EXPECT_EQ(form.StatusBar->PanelText(1), "314x393");
+  EXPECT_EQ(form.FWorkDIB->BitsPerPixel(), 32);
+  EXPECT_TRUE(form.isEnabled());
+}
+
+TEST_F(WindowTest, ScanWithoutAScannerWarnsAndChangesNothing) {
+  TMainForm& form = Start();
+  UseTestScanner(false);
+  SelectScanSource(QString());  // no source chosen, none listed
+  form.miScanClick();
+  EXPECT_FALSE(form.HasPicture());
+  ASSERT_EQ(Scripted->Warnings.size(), 1);
+  EXPECT_TRUE(Scripted->Warnings[0].startsWith("TWAIN Error: "));
+  EXPECT_TRUE(form.isEnabled());
+  EXPECT_FALSE(form.miScan->isEnabled()) << "no scanner was found at start";
+}
