@@ -7,6 +7,7 @@
 #include "app/MainForm.h"
 #include "app/Platform.h"
 #include "app/Prompts.h"
+#include "picture/ScanForm.h"
 #include "picture/Scanner.h"
 #include "plot/Chart.h"
 
@@ -31,6 +32,19 @@ void TMainForm::miPasteClick() {
 }
 
 void TMainForm::miScanClick() {
+  // The scanner's own dialog first: its settings, then Scan or Cancel.
+  TScanRequest request;
+  request.Source = SelectedScanSource();
+  try {
+    const std::vector<TScanOption> options = ScanOptions(request.Source);
+    TScanForm dialog(this, QStringLiteral("Scan"), options);
+    Prompts().ExecDialog(dialog);
+    if (dialog.result() != QDialog::Accepted) return;
+    request.Settings = dialog.Settings();
+  } catch (const EAppError& e) {
+    Prompts().ShowWarning(nullptr, QStringLiteral("TWAIN Error"), e.Message());
+    return;
+  }
   std::optional<QImage> scanned;
   {
     // The window takes no input while the scanner works; its events still run so it repaints.
@@ -40,8 +54,6 @@ void TMainForm::miScanClick() {
       ~Enable() { form->setEnabled(true); }
     } enable{this};
     try {
-      TScanRequest request;
-      request.Source = SelectedScanSource();
       scanned = AcquireOne(request, [](const TScanProgress&) {
         QApplication::processEvents();
         return true;

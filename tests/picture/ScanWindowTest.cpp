@@ -1,5 +1,6 @@
 // "Scan" and "Select TWAIN source" through the real window, against the scanner interface's
 // virtual test device.
+#include <QComboBox>
 #include <QFile>
 
 #include "../app/WindowFixture.h"
@@ -24,7 +25,15 @@ TEST_F(WindowTest, ScanTakesOverTheScannedPicture) {
   form.miSourceClick();
   ASSERT_EQ(Scripted->Choices.size(), 1);
   EXPECT_TRUE(Scripted->Choices[0].contains("test:0"));
+  // The scanner's dialog lists the device's settings; a gray scan of the colour pattern.
+  Scripted->OnDialog = [](QDialog& dialog) {
+    auto* mode = dialog.findChild<QComboBox*>("mode");
+    ASSERT_NE(mode, nullptr);
+    mode->setCurrentText("Gray");
+    ASSERT_NE(dialog.findChild<QWidget*>("resolution"), nullptr);
+  };
   form.miScanClick();
+  Scripted->OnDialog = nullptr;
   UseTestScanner(false);
   ASSERT_TRUE(Scripted->Warnings.isEmpty()) << Scripted->Warnings.join(";").toStdString();
   ASSERT_TRUE(form.HasPicture());
@@ -33,6 +42,17 @@ TEST_F(WindowTest, ScanTakesOverTheScannedPicture) {
   EXPECT_EQ(form.StatusBar->PanelText(1), "314x393");
   EXPECT_EQ(form.FWorkDIB->BitsPerPixel(), 32);
   EXPECT_TRUE(form.isEnabled());
+}
+
+TEST_F(WindowTest, CancellingTheScannerDialogChangesNothing) {
+  TMainForm& form = Start();
+  UseTestScanner(true);
+  Scripted->OnDialog = [](QDialog& dialog) { dialog.reject(); };
+  form.miScanClick();
+  Scripted->OnDialog = nullptr;
+  UseTestScanner(false);
+  EXPECT_FALSE(form.HasPicture());
+  EXPECT_TRUE(Scripted->Warnings.isEmpty());
 }
 
 TEST_F(WindowTest, ScanWithoutAScannerWarnsAndChangesNothing) {
