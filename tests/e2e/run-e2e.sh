@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Drives the real program under Xvfb as a user would, with the keyboard and pointer only: open a
+# Drives the real program on a private Xvfb display as a user would, with the keyboard and pointer only: open a
 # sample chart through the file dialog, load its calibration with the Load button, trace it
 # (F9), save the data through the save dialog (F2), quit (Ctrl+Q); then the saved numbers are
 # compared with the curve the sample was drawn from, and a screenshot of the traced chart is kept.
@@ -15,13 +15,20 @@ if [ "${1:-}" != "--inside" ]; then
   out=${2:-$(mktemp -d /tmp/vantrel-e2e.XXXXXX)}
   mkdir -p "$out"
   out=$(realpath "$out")
-  for tool in xvfb-run xdotool xwd; do
+  for tool in Xvfb xdotool xwd; do
     command -v "$tool" > /dev/null || { echo "missing $tool (scripts/install-deps.sh installs it)"; exit 1; }
   done
   [ -x "$program" ] || { echo "no program at $program"; exit 1; }
   echo "output in $out"
+  # The X server picks a free display itself (-displayfd): xvfb-run -a checks for a free number
+  # and starts the server in two steps, so two runs starting together may take the same one.
+  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3> "$out/display" 2> "$out/xvfb.log" &
+  xvfb=$!
+  trap 'kill "$xvfb" 2> /dev/null; wait "$xvfb" 2> /dev/null || true' EXIT
+  for _ in $(seq 50); do [ -s "$out/display" ] && break; sleep 0.1; done
+  [ -s "$out/display" ] || { echo "FAIL: the X server did not start"; exit 1; }
   status=0
-  timeout -k 5 170 xvfb-run -a -s "-screen 0 1280x800x24" "$0" --inside "$program" "$out" || status=$?
+  DISPLAY=:$(head -1 "$out/display") timeout -k 5 165 "$0" --inside "$program" "$out" || status=$?
   [ $status -eq 124 ] && echo "FAIL: the run took longer than its time limit"
   exit $status
 fi
