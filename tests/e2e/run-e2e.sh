@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Drives the real program on a private Xvfb display as a user would, with the keyboard and pointer only: open a
-# sample chart through the file dialog, load its calibration with the Load button, trace it
+# sample chart through the file dialog, load its calibration with the Load button, set the
+# negative and the rotation on the Picture page where the sample needs them, trace it
 # (F9), save the data through the save dialog (F2), quit (Ctrl+Q); then the saved numbers are
 # compared with the curve the sample was drawn from, and a screenshot of the traced chart is kept.
 #   tests/e2e/run-e2e.sh [program] [output folder]
@@ -43,6 +44,7 @@ samples=$root/samples
 readonly LOAD_AT="954 327"        # "Load" on the Axes page
 readonly PICTURE_TAB_AT="962 84"  # the "Picture" page's tab
 readonly NEGATIVE_AT="807 251"    # "Negative" on the Picture page
+readonly ROTATE_AT="920 195"      # the "Rotate" field on the Picture page
 
 log() { echo "[$(date +%T)] $*"; }
 
@@ -122,7 +124,7 @@ screenshot() {
 
 # One sample: a fresh settings folder, the program, the user's steps, the check.
 run_sample() {
-  local name=$1 negative=$2 tol=$3 margin=$4 minpoints=$5
+  local name=$1 negative=$2 rotate=$3 tol=$4 margin=$5 minpoints=$6
   local home=$out/$name.home dat=$out/$name.dat pid main status=0
   rm -rf "$home" "$dat"
   mkdir -p "$home/config/Telvara Vantrel" "$home/runtime"
@@ -147,6 +149,9 @@ run_sample() {
       log "$name: calibration loaded" &&
       sleep 0.5 && focus "$main" &&
       { [ "$negative" = 0 ] || { click_at "$PICTURE_TAB_AT" && click_at "$NEGATIVE_AT" && log "$name: negative"; }; } &&
+      { [ "$rotate" = 0 ] || { click_at "$PICTURE_TAB_AT" && click_at "$ROTATE_AT" &&
+        xdotool key ctrl+a && xdotool type --delay 50 "$rotate" && xdotool key Tab && sleep 0.5 &&
+        log "$name: turned by $rotate degrees"; }; } &&
       focus "$main" && xdotool key F5 && sleep 0.3 &&
       xdotool key F9 && sleep 1.5 &&
       log "$name: traced" &&
@@ -185,6 +190,8 @@ readonly SAVE_TITLE="^Save As$"
 failed=0
 # Tolerance: 1 % of the picture's Y span (4.8 pixels). Margin: the ends of the X range, where the
 # curve meets the frame. Points: at least 90 % of the plot area's 540 columns.
-run_sample glow-on-dark 0 0.48 0.5 480 || failed=1
-run_sample ink-on-white 1 0.72 1 480 || failed=1
+run_sample glow-on-dark 0 0 0.48 0.5 480 || failed=1
+run_sample ink-on-white 1 0 0.72 1 480 || failed=1
+# The tilted scan is turned back by its tilt first; its calibration holds for the straight sheet.
+run_sample tilted-scan 1 1.5 0.036 0.06 480 || failed=1
 exit $failed
