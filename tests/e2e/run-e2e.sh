@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Drives the real program on a private Xvfb display as a user would, with the keyboard and pointer only: open a
-# sample chart through the file dialog, load its calibration with the Load button, set the
-# negative and the rotation on the Picture page where the sample needs them, trace it
-# (F9), save the data through the save dialog (F2), quit (Ctrl+Q); then the saved numbers are
-# compared with the curve the sample was drawn from, and a screenshot of the traced chart is kept.
+# Drives the real program on a private Xvfb display as a user would, with the keyboard and
+# pointer only: open a sample chart through the file dialog, load its calibration with the Load
+# button, set the negative and the rotation on the Picture page where the sample needs them,
+# trace it (F9), save the data through the save dialog (F2), quit (Ctrl+Q); then the saved
+# numbers are compared with the curve the sample was drawn from, and a screenshot of the traced
+# chart is kept.
 #   tests/e2e/run-e2e.sh [program] [output folder]
-# The program defaults to build/vantrel; the output folder (data, screenshots, log) to a new
+# The program defaults to build/vantrel; the output folder (data, screenshots, logs) to a new
 # temporary folder. The whole run ends within three minutes whatever happens.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
