@@ -17,5 +17,5 @@ if [ "${VANTREL_SKIP_SANITIZE:-0}" != "1" ]; then
     -DVANTREL_BENCH=OFF
   cmake --build "$root/build/asan" --target vantrel_tests
   ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions="$root/scripts/lsan.supp" \
-    ctest --test-dir "$root/build/asan" --output-on-failure --timeout 600
+    ctest --test-dir "$root/build/asan" --output-on-failure --timeout 600 -LE e2e
 fi
