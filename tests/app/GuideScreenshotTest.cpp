@@ -49,7 +49,8 @@ class GuideTest : public WindowTest {
     if (folder.isEmpty()) return;
     const QString dir = QString::fromLocal8Bit(folder);
     QDir().mkpath(dir);
-    EXPECT_TRUE(image.save(dir + QLatin1Char('/') + name + QStringLiteral(".png"))) << name;
+    EXPECT_TRUE(image.save(dir + QLatin1Char('/') + name + QStringLiteral(".png")))
+        << name.toStdString();
   }
 
   // The window with the floating prompt laid over it where it floats on the screen.
@@ -64,7 +65,9 @@ class GuideTest : public WindowTest {
   }
 };
 
-bool IsCurveBlue(QColor c) { return c.blue() > 150 && c.red() < 100; }
+bool IsCurveBlue(QColor c) {
+  return c.blue() > 150 && c.red() < 100;
+}
 
 // The nearest pixel of the blue curve in the same plot column, searched up and down.
 QPoint CurvePixelNear(TMainForm& form, QPoint around) {
@@ -103,7 +106,7 @@ TEST_F(GuideTest, FromPictureToTracedCurve) {
   ASSERT_TRUE(form.BindingInProgress());
   QTest::mouseClick(form.Chart, Qt::LeftButton, {}, lowerLeft);
   ASSERT_EQ(form.Chart->srAxis.size(), 1u);
-  PointAt(form, upperRight + QPoint(-30, 40));
+  PointAt(form, upperRight + QPoint(-220, 60));
   EXPECT_EQ(form.HintForm->lbHint->text(), "Set Xmax and Ymax points");
   EXPECT_EQ(form.HintForm->pos(), TestPlatform->Cursor + QPoint(10, -10));
   form.TimerTimer();
@@ -179,8 +182,8 @@ TEST_F(GuideTest, PreferencesAndRegion) {
   Scripted->OnDialog = nullptr;
   EXPECT_EQ(tabs, QStringList({"General", ".dat file format"}));
 
-  // A region dragged over the curve's left half, hatched, leaves out the rest.
-  form.pmiRegion->trigger();
+  // A region dragged over the curve's left half, outlined, leaves out the rest.
+  form.pmiContour->trigger();
   form.btnRegSet->click();
   ASSERT_TRUE(form.btnRegSet->isChecked());
   const QPoint from = SamplePixel(form, 90, 50), to = SamplePixel(form, 340, 410);
@@ -191,9 +194,9 @@ TEST_F(GuideTest, PreferencesAndRegion) {
   QTest::mouseRelease(form.Chart, Qt::LeftButton, {}, to);
   EXPECT_TRUE(form.chRegion->isChecked());
   EXPECT_TRUE(form.Chart->RegionActive);
-  EXPECT_TRUE(form.Chart->RegionHatched);
-  EXPECT_NEAR(static_cast<double>(form.spXMaxReg->Value()), static_cast<double>(form.Chart->PixelToX(to.x())),
-              5e-4);
+  EXPECT_FALSE(form.Chart->RegionHatched);
+  EXPECT_NEAR(static_cast<double>(form.spXMaxReg->Value()),
+              static_cast<double>(form.Chart->PixelToX(to.x())), 5e-4);
   Shot(QStringLiteral("region"), form.grab().toImage());
 
   QTest::keyClick(&form, Qt::Key_F6);
@@ -203,6 +206,8 @@ TEST_F(GuideTest, PreferencesAndRegion) {
   form.btnDigital->click();
   TPointSeries& series = form.Chart->srData;
   ASSERT_FALSE(series.IsEmpty());
+  // The last scanned column may lie up to one picture column past the rounded bound.
+  const long double column = (form.FPicXMax - form.FPicXMin) / kSampleW;
   for (size_t i = 0; i < series.Count(); ++i)
-    ASSERT_LE(series[i].X, form.spXMaxReg->Value() + 1e-9) << "traced only inside the region";
+    ASSERT_LE(series[i].X, form.spXMaxReg->Value() + column) << "traced only inside the region";
 }
