@@ -21,6 +21,7 @@ TSpinEdit* WholeNumberField(QWidget* parent, const char* name, int minimum, int 
   edit->SetDecimals(0);
   edit->SetLimits(minimum, maximum);
   edit->SetValue(value);
+  edit->setMaximumWidth(64);  // the labels beside the fields need the room
   return edit;
 }
 
@@ -84,6 +85,7 @@ TOptionsForm::TOptionsForm(QWidget* parent, TProfileFile& ini,
   cboxSelectPoint = new TColorBox;
   cboxSelectPoint->setObjectName(QStringLiteral("cboxSelectPoint"));
   cboxSelectPoint->SetSelected(clRed);
+  for (TColorBox* box : {cboxLine, cboxGrid, cboxPoint, cboxSelectPoint}) box->setMaximumWidth(92);
 
   auto* sensitivities = new QGridLayout;
   sensitivities->addWidget(
@@ -112,6 +114,10 @@ TOptionsForm::TOptionsForm(QWidget* parent, TProfileFile& ini,
   rightLayout->addWidget(Label(QStringLiteral("Selected Point Color"), cboxSelectPoint), 2, 0);
   rightLayout->addWidget(cboxSelectPoint, 2, 1);
 
+  for (QGridLayout* group : {leftLayout, rightLayout}) {
+    group->setColumnStretch(0, 1);
+    group->setContentsMargins(6, 4, 6, 4);
+  }
   auto* groups = new QHBoxLayout;
   groups->addWidget(left);
   groups->addWidget(right);

@@ -19,6 +19,7 @@ TSpinEdit* ValueField(QWidget* parent, const char* name, const char* hint, long 
   edit->SetDecimals(3);
   edit->SetIncrement(0.1L);
   edit->SetValue(value);
+  edit->setMinimumWidth(100);  // room for values such as -12345.678
   return edit;
 }
 }  // namespace

@@ -247,11 +247,24 @@ void TChart::Render(QPainter& painter) const {
     }
   }
   if (RegionActive) {
-    // Inverting the pixels under the outline keeps it visible on any picture.
+    // Inverting the pixels under the outline (and the hatch lines) keeps them visible on any
+    // picture. The hatch is drawn as lines: a pattern brush in this mode would invert the whole
+    // rectangle.
+    const QRect r = RegionRect();
     painter.setCompositionMode(QPainter::RasterOp_NotDestination);
+    painter.setBrush(Qt::NoBrush);
+    if (RegionHatched) {
+      painter.save();
+      painter.setClipRect(r.adjusted(1, 1, -1, -1), Qt::IntersectClip);
+      painter.setPen(QPen(Qt::white, 1));
+      constexpr int kHatchSpacing = 8;
+      // Lines rising from lower left to upper right.
+      for (int offset = -r.height(); offset < r.width(); offset += kHatchSpacing)
+        painter.drawLine(r.left() + offset, r.bottom(), r.left() + offset + r.height(), r.top());
+      painter.restore();
+    }
     painter.setPen(QPen(Qt::white, 2));
-    painter.setBrush(RegionHatched ? QBrush(Qt::white, Qt::BDiagPattern) : QBrush(Qt::NoBrush));
-    painter.drawRect(RegionRect());
+    painter.drawRect(r);
   }
   painter.restore();
   if (!RubberBand.isNull()) {
