@@ -2,6 +2,7 @@
 // and the "Picture" tab's adjustments.
 #include <QApplication>
 #include <QFileInfo>
+#include <QProgressDialog>
 
 #include "app/AppError.h"
 #include "app/MainForm.h"
@@ -54,9 +55,15 @@ void TMainForm::miScanClick() {
       ~Enable() { form->setEnabled(true); }
     } enable{this};
     try {
-      scanned = AcquireOne(request, [](const TScanProgress&) {
+      // A progress window of its own (the main window is disabled) with a Cancel button.
+      QProgressDialog progress(QStringLiteral("Scanning..."), QStringLiteral("Cancel"), 0, 100);
+      progress.setWindowTitle(QStringLiteral("Scan"));
+      progress.setMinimumDuration(500);
+      scanned = AcquireOne(request, [&progress](const TScanProgress& p) {
+        if (p.ExpectedBytes > 0)
+          progress.setValue(static_cast<int>(100 * p.Bytes / p.ExpectedBytes));
         QApplication::processEvents();
-        return true;
+        return !progress.wasCanceled();
       });
     } catch (const EAppError& e) {
       Prompts().ShowWarning(nullptr, QStringLiteral("TWAIN Error"), e.Message());

@@ -380,43 +380,57 @@ std::optional<QImage> AcquireOne(const TScanRequest& request, const TScanProgres
   TSaneDevice device(session.Resolve(request.Source));
   for (const TScanSetting& setting : request.Settings) device.Apply(setting);
 
+  // A document feeder is drained page by page; the last page is the picture.
+  bool feeder = false;
+  for (const TScanOption& option : device.Options())
+    if (option.Name == QLatin1String("source"))
+      feeder = option.Value.contains(QLatin1String("feeder"), Qt::CaseInsensitive) ||
+               option.Value.contains(QLatin1String("ADF"), Qt::CaseInsensitive);
+  constexpr int kMostPages = 1000;
+
   const SANE_Handle handle = device.Handle();
-  TScanAssembler assembler;
   TActiveScan scan(handle, request.TimeLimit);
   std::vector<uint8_t> buffer(kReadChunk);
-  const auto report = [&] {
-    return !progress ||
-           progress(TScanProgress{assembler.FrameIndex(), assembler.FramesExpected(),
-                                  assembler.FrameBytes(), assembler.ExpectedFrameBytes()});
-  };
-
-  while (!assembler.Complete()) {
-    SANE_Status status = sane_start(handle);
-    if (scan.Expired()) FailTimeLimit(request.TimeLimit);
-    if (status == SANE_STATUS_CANCELLED) return std::nullopt;
-    if (status != SANE_STATUS_GOOD) FailScan(status);
-    SANE_Parameters parameters{};
-    status = sane_get_parameters(handle, &parameters);
-    if (status != SANE_STATUS_GOOD) FailScan(status);
-    assembler.BeginFrame(ToFrame(parameters));
-    if (!report()) return std::nullopt;
-    for (;;) {
-      SANE_Int length = 0;
-      status = sane_read(handle, buffer.data(), kReadChunk, &length);
+  std::optional<QImage> last;
+  for (int page = 0; page < kMostPages; ++page) {
+    TScanAssembler assembler;
+    const auto report = [&] {
+      return !progress ||
+             progress(TScanProgress{assembler.FrameIndex(), assembler.FramesExpected(),
+                                    assembler.FrameBytes(), assembler.ExpectedFrameBytes()});
+    };
+    while (!assembler.Complete()) {
+      SANE_Status status = sane_start(handle);
       if (scan.Expired()) FailTimeLimit(request.TimeLimit);
-      if (status == SANE_STATUS_EOF) break;
       if (status == SANE_STATUS_CANCELLED) return std::nullopt;
+      // The feeder ran out after at least one page: the last page is the picture.
+      if (status == SANE_STATUS_NO_DOCS && last) return last;
       if (status != SANE_STATUS_GOOD) FailScan(status);
-      if (length < 0 || length > kReadChunk)
-        throw EInvalidGraphic(QStringLiteral("Scanner returned a read of %1 bytes").arg(length));
-      assembler.Feed(buffer.data(), static_cast<size_t>(length));
-      // A read may return nothing yet; do not spin on it.
-      if (length == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      SANE_Parameters parameters{};
+      status = sane_get_parameters(handle, &parameters);
+      if (status != SANE_STATUS_GOOD) FailScan(status);
+      assembler.BeginFrame(ToFrame(parameters));
       if (!report()) return std::nullopt;
+      for (;;) {
+        SANE_Int length = 0;
+        status = sane_read(handle, buffer.data(), kReadChunk, &length);
+        if (scan.Expired()) FailTimeLimit(request.TimeLimit);
+        if (status == SANE_STATUS_EOF) break;
+        if (status == SANE_STATUS_CANCELLED) return std::nullopt;
+        if (status != SANE_STATUS_GOOD) FailScan(status);
+        if (length < 0 || length > kReadChunk)
+          throw EInvalidGraphic(QStringLiteral("Scanner returned a read of %1 bytes").arg(length));
+        assembler.Feed(buffer.data(), static_cast<size_t>(length));
+        // A read may return nothing yet; do not spin on it.
+        if (length == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (!report()) return std::nullopt;
+      }
+      assembler.EndFrame();
     }
-    assembler.EndFrame();
+    last = assembler.TakePicture();
+    if (!feeder) break;
   }
-  return assembler.TakePicture();
+  return last;
 }
 
 #else  // no scanner interface in this build

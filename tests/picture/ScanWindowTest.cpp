@@ -66,3 +66,20 @@ TEST_F(WindowTest, ScanWithoutAScannerWarnsAndChangesNothing) {
   EXPECT_TRUE(form.isEnabled());
   EXPECT_FALSE(form.miScan->isEnabled()) << "no scanner was found at start";
 }
+
+TEST(ScannerFeeder, EveryPageIsScannedAndTheLastKept) {
+  UseTestScanner(true);
+  TScanRequest request;
+  request.Source = QStringLiteral("test:0");
+  request.Settings = {{"source", "Automatic Document Feeder"}, {"test-picture", "Solid white"}};
+  request.TimeLimit = std::chrono::seconds(30);
+  int pages = 0;
+  const auto picture = AcquireOne(request, [&](const TScanProgress& p) {
+    if (p.Frame == 0 && p.Bytes == 0) ++pages;
+    return true;
+  });
+  UseTestScanner(false);
+  ASSERT_TRUE(picture.has_value());
+  EXPECT_FALSE(picture->isNull());
+  EXPECT_GT(pages, 1) << "the feeder is drained";
+}
