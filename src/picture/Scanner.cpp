@@ -290,12 +290,17 @@ class TActiveScan {
     }
     FWake.notify_all();
     FWatchdog.join();
+    // After a complete scan some backends' reader threads are still tidying up; cancelling
+    // them in that moment can leave one stuck inside the allocator (seen with the test
+    // device). A short grace lets them finish first.
+    if (FCompleted) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     sane_cancel(FHandle);
   }
   TActiveScan(const TActiveScan&) = delete;
   TActiveScan& operator=(const TActiveScan&) = delete;
 
   bool Expired() const { return FExpired.load(); }
+  void MarkCompleted() { FCompleted = true; }
 
  private:
   void Watch(std::chrono::milliseconds limit) {
@@ -310,6 +315,7 @@ class TActiveScan {
   std::condition_variable FWake;
   bool FDone = false;
   std::atomic<bool> FExpired{false};
+  bool FCompleted = false;
   std::thread FWatchdog;  // last: starts once the members above exist
 };
 
@@ -404,7 +410,10 @@ std::optional<QImage> AcquireOne(const TScanRequest& request, const TScanProgres
       if (scan.Expired()) FailTimeLimit(request.TimeLimit);
       if (status == SANE_STATUS_CANCELLED) return std::nullopt;
       // The feeder ran out after at least one page: the last page is the picture.
-      if (status == SANE_STATUS_NO_DOCS && last) return last;
+      if (status == SANE_STATUS_NO_DOCS && last) {
+        scan.MarkCompleted();
+        return last;
+      }
       if (status != SANE_STATUS_GOOD) FailScan(status);
       SANE_Parameters parameters{};
       status = sane_get_parameters(handle, &parameters);
@@ -430,6 +439,7 @@ std::optional<QImage> AcquireOne(const TScanRequest& request, const TScanProgres
     last = assembler.TakePicture();
     if (!feeder) break;
   }
+  scan.MarkCompleted();
   return last;
 }
 
