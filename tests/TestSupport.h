@@ -3,7 +3,11 @@
 #include <QString>
 #include <ostream>
 
+#include <initializer_list>
+#include <utility>
+
 #include "app/NumberText.h"
+#include "output/PointList.h"
 
 // Failures show Qt strings as text.
 inline void PrintTo(const QString& text, std::ostream* out) {
@@ -23,3 +27,11 @@ class TSeparatorScope {
  private:
   QChar FOld;
 };
+
+// A point series in the given order (no X sorting), every point blue and unlabelled.
+inline TPointSeries Series(std::initializer_list<std::pair<double, double>> points) {
+  TPointSeries s;
+  s.SetSortedByX(false);
+  for (const auto& [x, y] : points) s.Add(x, y, QString(), clBlue);
+  return s;
+}

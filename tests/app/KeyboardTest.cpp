@@ -6,18 +6,9 @@
 #include "app/WindowFixture.h"
 #include "plot/Chart.h"
 
-namespace {
-void PasteAPicture(TMainForm& form) {
-  QImage image(100, 80, QImage::Format_RGB32);
-  image.fill(Qt::white);
-  QGuiApplication::clipboard()->setImage(image);
-  form.miPaste->trigger();
-}
-}  // namespace
-
 TEST_F(WindowTest, HandMethodArrowsMoveThePointerNotTheField) {
   TMainForm& form = Start();
-  PasteAPicture(form);
+  PastePicture(form, 100, 80);
   QTest::keyClick(form.spYMax, Qt::Key_F7);  // Manual
   EXPECT_EQ(form.MetodBox->currentIndex(), 2);
   EXPECT_EQ(form.StatusBar->PanelText(2), " Manual  F7");
@@ -53,7 +44,7 @@ TEST_F(WindowTest, ShiftWinsOverCtrlAndPlainArrowsReachTheFieldInAutomaticMethod
 
 TEST_F(WindowTest, DuringABindingOnlyEscapeActs) {
   TMainForm& form = Start();
-  PasteAPicture(form);
+  PastePicture(form, 100, 80);
   form.btnAxisSet->click();
   ASSERT_TRUE(form.BindingInProgress());
   form.Chart->setFocus();
@@ -83,7 +74,7 @@ TEST_F(WindowTest, HelpOpensTheGuideBesideTheProgramOnlyWhenItExists) {
 
 TEST_F(WindowTest, SpaceInAHandMethodClicksWhateverIsUnderThePointer) {
   TMainForm& form = Start();
-  PasteAPicture(form);
+  PastePicture(form, 100, 80);
   QTest::keyClick(&form, Qt::Key_F7);
   ASSERT_TRUE(form.btnTools->isChecked());
   TestPlatform->Cursor = form.btnTools->mapToGlobal(form.btnTools->rect().center());

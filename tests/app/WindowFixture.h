@@ -138,6 +138,24 @@ class WindowTest : public ::testing::Test {
     QApplication::processEvents();
     Form.reset();
   }
+  // Pastes a picture of one colour, as if copied in another program.
+  static void PastePicture(TMainForm& form, int width, int height, QColor colour = Qt::white) {
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(colour);
+    PastePicture(form, image);
+  }
+  static void PastePicture(TMainForm& form, const QImage& image) {
+    QGuiApplication::clipboard()->setImage(image);
+    form.miPaste->trigger();
+  }
+  // Starts the window at 900 x 700 with a white 300 x 200 picture pasted.
+  TMainForm& StartWithPicture() {
+    TMainForm& form = Start();
+    form.resize(900, 700);
+    QApplication::processEvents();
+    PastePicture(form, 300, 200);
+    return form;
+  }
   TMainForm& Restart() {
     Close();
     return Start();

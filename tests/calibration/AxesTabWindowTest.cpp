@@ -99,8 +99,7 @@ TEST_F(WindowTest, RegionIsDraggedSwitchedAndStyled) {
   TMainForm& form = Start();
   QImage image(200, 200, QImage::Format_RGB32);
   image.fill(Qt::white);
-  QGuiApplication::clipboard()->setImage(image);
-  form.miPaste->trigger();
+  PastePicture(form, image);
   form.chRegion->setChecked(true);
   EXPECT_FALSE(form.chRegion->isChecked()) << "no region dragged yet";
 

@@ -13,16 +13,6 @@
 namespace {
 class BindingTest : public WindowTest {
  protected:
-  TMainForm& StartWithPicture() {
-    TMainForm& form = Start();
-    form.resize(900, 700);
-    QApplication::processEvents();
-    QImage image(300, 200, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    QGuiApplication::clipboard()->setImage(image);
-    form.miPaste->trigger();
-    return form;
-  }
   void Click(TMainForm& form, int x, int y) {
     QTest::mouseClick(form.Chart, Qt::LeftButton, {}, QPoint(x, y));
   }

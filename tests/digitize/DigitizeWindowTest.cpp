@@ -79,8 +79,7 @@ TEST_F(WindowTest, NoHitGivesNoPointsAndSaysSo) {
   TMainForm& form = Start();
   QImage image(50, 200, QImage::Format_RGB32);
   image.fill(Qt::white);  // every row equally bright, further apart than the line sensitivity
-  QGuiApplication::clipboard()->setImage(image);
-  form.miPaste->trigger();
+  PastePicture(form, image);
   form.btnDigital->click();
   EXPECT_TRUE(form.Chart->srData.IsEmpty());
   ASSERT_EQ(Scripted->Notices.size(), 1);
@@ -91,8 +90,7 @@ TEST_F(WindowTest, StepAndPointCountStayCoupled) {
   TMainForm& form = Start();
   QImage image(101, 40, QImage::Format_RGB32);
   image.fill(Qt::black);
-  QGuiApplication::clipboard()->setImage(image);
-  form.miPaste->trigger();
+  PastePicture(form, image);
   EXPECT_EQ(form.spNumberPoints->Value(), 100) << "step 1 over columns 0..99";
   form.spStep->SetValue(3);
   EXPECT_EQ(form.spNumberPoints->Value(), 34);
@@ -112,8 +110,7 @@ TEST_F(WindowTest, DigitizeWithTheGraphHiddenOnlyShowsIt) {
   QImage image(60, 200, QImage::Format_RGB32);
   image.fill(Qt::black);
   for (int x = 0; x < 60; ++x) image.setPixel(x, 100, qRgb(255, 255, 255));  // a bright line
-  QGuiApplication::clipboard()->setImage(image);
-  form.miPaste->trigger();
+  PastePicture(form, image);
   form.btnDigital->click();
   ASSERT_EQ(form.Chart->srData.Count(), 59u);
   form.btnSeries->click();  // Hide Graph
@@ -130,8 +127,7 @@ TEST_F(WindowTest, EnterWalksDownTheTableAndWraps) {
   QImage image(5, 200, QImage::Format_RGB32);
   image.fill(Qt::black);
   for (int x = 0; x < 5; ++x) image.setPixel(x, 50, qRgb(255, 255, 255));
-  QGuiApplication::clipboard()->setImage(image);
-  form.miPaste->trigger();
+  PastePicture(form, image);
   form.btnDigital->click();
   ASSERT_EQ(form.Grid->rowCount(), 4);
   form.Grid->setCurrentCell(2, 2);

@@ -7,15 +7,6 @@
 #include "TestSupport.h"
 #include "app/NumberText.h"
 
-namespace {
-TPointSeries Series(std::initializer_list<std::pair<double, double>> points) {
-  TPointSeries s;
-  s.SetSortedByX(false);
-  for (const auto& [x, y] : points) s.Add(x, y, QString(), clBlue);
-  return s;
-}
-}  // namespace
-
 TEST(ClipboardText, FifteenDigitsTabsAndCrLf) {
   struct Case {
     const char* name;

@@ -17,12 +17,6 @@
 #include "app/NumberText.h"
 
 namespace {
-TPointSeries Series(std::initializer_list<std::pair<double, double>> points) {
-  TPointSeries s;
-  s.SetSortedByX(false);
-  for (const auto& [x, y] : points) s.Add(x, y, QString(), clBlue);
-  return s;
-}
 
 TDataFilePreferences Prefs(QString sep, int exponent, QString customExponent, int delimiter,
                            QString customDelimiter, long double precision = 8) {

@@ -12,13 +12,7 @@ namespace {
 class HandTest : public WindowTest {
  protected:
   TMainForm& StartManual() {
-    TMainForm& form = Start();
-    form.resize(900, 700);
-    QApplication::processEvents();
-    QImage image(300, 200, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    QGuiApplication::clipboard()->setImage(image);
-    form.miPaste->trigger();
+    TMainForm& form = StartWithPicture();
     form.MetodBox->setCurrentIndex(2);
     form.MetodBoxChange();
     return form;

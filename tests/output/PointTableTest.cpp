@@ -10,12 +10,6 @@
 #include "app/NumberText.h"
 
 namespace {
-TPointSeries Series(std::initializer_list<std::pair<double, double>> points) {
-  TPointSeries s;
-  s.SetSortedByX(false);
-  for (const auto& [x, y] : points) s.Add(x, y, QString(), clBlue);
-  return s;
-}
 
 std::vector<TColor> Colors(const TPointSeries& s) {
   std::vector<TColor> colors;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -104,6 +106,27 @@ inline std::string CheckTruncations(const QByteArray& file, const TDecoder& deco
     }
   }
   return {};
+}
+
+// Decodes every case's file and checks its size, depth and probed pixels (row from the bottom,
+// column, wanted colour); a refused file is a failure naming the case.
+template <class Cases, class Decode>
+void ExpectDecodedPictures(const Cases& cases, Decode decode) {
+  for (const auto& c : cases) {
+    std::unique_ptr<TFastDIB> dib;
+    try {
+      dib = decode(c.file);
+    } catch (const EAppError& e) {
+      ADD_FAILURE() << c.name << ": " << e.what();
+      continue;
+    }
+    EXPECT_EQ(dib->Width(), c.width) << c.name;
+    EXPECT_EQ(dib->Height(), c.height) << c.name;
+    EXPECT_EQ(dib->BitsPerPixel(), c.depth) << c.name;
+    for (const auto& p : c.probes)
+      EXPECT_EQ(Describe(dib->PixelAt(p.row, p.column)), Describe(p.want))
+          << c.name << " at row " << p.row << " column " << p.column;
+  }
 }
 
 }  // namespace decodertest

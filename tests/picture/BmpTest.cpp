@@ -434,21 +434,7 @@ TEST(BmpDecoder, DecodesEachLayout) {
        8,
        {{0, 0, Rgb(80, 80, 80)}}},
   };
-  for (const auto& c : cases) {
-    std::unique_ptr<TFastDIB> dib;
-    try {
-      dib = DecodeBmp(c.file);
-    } catch (const EAppError& e) {
-      ADD_FAILURE() << c.name << ": " << e.what();
-      continue;
-    }
-    EXPECT_EQ(dib->Width(), c.width) << c.name;
-    EXPECT_EQ(dib->Height(), c.height) << c.name;
-    EXPECT_EQ(dib->BitsPerPixel(), c.depth) << c.name;
-    for (const Probe& p : c.probes)
-      EXPECT_EQ(Describe(dib->PixelAt(p.row, p.column)), Describe(p.want))
-          << c.name << " at row " << p.row << " column " << p.column;
-  }
+  ExpectDecodedPictures(cases, DecodeBmp);
 }
 
 TEST(BmpDecoder, RepackedMasksUseTheBufferLayout) {

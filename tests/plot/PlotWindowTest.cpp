@@ -7,13 +7,6 @@
 #include "plot/Chart.h"
 
 namespace {
-void PastePicture(TMainForm& form, int w, int h) {
-  QImage image(w, h, QImage::Format_RGB32);
-  image.fill(Qt::gray);
-  QGuiApplication::clipboard()->setImage(image);
-  form.miPaste->trigger();
-}
-
 double Near(long double v) {
   return static_cast<double>(v);
 }
@@ -23,7 +16,7 @@ TEST_F(WindowTest, FitModeShowsTheExtentAndOneToOneShowsPixels) {
   TMainForm& form = Start();
   form.resize(900, 700);
   QApplication::processEvents();
-  PastePicture(form, 2000, 1500);
+  PastePicture(form, 2000, 1500, Qt::gray);
   // Fit: the axes show the extent.
   EXPECT_DOUBLE_EQ(form.Chart->BottomAxis.Minimum, Near(form.FPicXMin));
   EXPECT_DOUBLE_EQ(form.Chart->LeftAxis.Maximum, Near(form.FPicYMax));
@@ -71,7 +64,7 @@ TEST_F(WindowTest, SmallPictureInOneToOneSitsTopLeftWithoutBars) {
   form.spYMin->SetValue(0);
   form.spYMax->SetValue(1);
   form.btnStretch->setChecked(false);
-  PastePicture(form, 40, 20);
+  PastePicture(form, 40, 20, Qt::gray);
   EXPECT_FALSE(form.sbrHorizontal->isVisible());
   EXPECT_FALSE(form.sbrVertical->isVisible());
   const TPlotArea area = form.Chart->PlotArea();
@@ -84,7 +77,7 @@ TEST_F(WindowTest, SmallPictureInOneToOneSitsTopLeftWithoutBars) {
 
 TEST_F(WindowTest, HidePictureAndGraph) {
   TMainForm& form = Start();
-  PastePicture(form, 30, 30);
+  PastePicture(form, 30, 30, Qt::gray);
   form.btnClear->click();
   EXPECT_TRUE(form.miHideImage->isChecked());
   EXPECT_EQ(form.btnClear->toolTip(), "Show Picture");
@@ -107,7 +100,7 @@ TEST_F(WindowTest, HidePictureAndGraph) {
 
 TEST_F(WindowTest, MagnifierDrawsOnlyInsideThePlotArea) {
   TMainForm& form = Start();
-  PastePicture(form, 50, 50);
+  PastePicture(form, 50, 50, Qt::gray);
   form.activateWindow();
   const TPlotArea area = form.Chart->PlotArea();
   TestPlatform->Cursor =
