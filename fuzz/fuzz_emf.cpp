@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "app/AppError.h"
+#include "base/AppError.h"
 #include "picture/formats/Metafile.h"
 
 namespace {

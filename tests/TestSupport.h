@@ -6,7 +6,7 @@
 #include <initializer_list>
 #include <utility>
 
-#include "app/NumberText.h"
+#include "base/NumberText.h"
 #include "output/PointList.h"
 
 // Failures show Qt strings as text.

@@ -2,8 +2,8 @@
 
 #include <clocale>
 
-#include "app/NumberText.h"
 #include "app/Prompts.h"
+#include "base/NumberText.h"
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
   // Qt adopts the environment's locale for the C library; numbers are formatted and read by

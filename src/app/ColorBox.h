@@ -2,7 +2,7 @@
 
 #include <QComboBox>
 
-#include "app/ColorText.h"
+#include "base/ColorText.h"
 
 // A drop-down colour list: the twenty fixed colours, each drawn as a swatch with its name;
 // a colour outside them is appended as "Custom" and selected.

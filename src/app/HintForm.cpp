@@ -1,7 +1,7 @@
 #include "app/HintForm.h"
 
-#include "app/ColorText.h"
 #include "app/Platform.h"
+#include "base/ColorText.h"
 
 THintForm::THintForm(QWidget* parent)
     : QWidget(parent, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {

@@ -7,9 +7,9 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "app/NumberText.h"
-#include "app/ProfileFile.h"
 #include "app/Prompts.h"
+#include "base/NumberText.h"
+#include "base/ProfileFile.h"
 
 namespace {
 const QString kOptions = QStringLiteral("Options");

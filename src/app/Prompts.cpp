@@ -10,7 +10,7 @@
 #include <QMessageBox>
 #include <QPixmap>
 
-#include "app/AppError.h"
+#include "base/AppError.h"
 #include "picture/PictureFormats.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <QLineEdit>
 
-#include "app/NumberText.h"
+#include "base/NumberText.h"
 
 TSpinEdit::TSpinEdit(QWidget* parent) : QAbstractSpinBox(parent) {
   setButtonSymbols(QAbstractSpinBox::UpDownArrows);

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "app/NumberText.h"
+#include "base/NumberText.h"
 
 QString BindingHint(int pointCount) {
   return QStringLiteral("Coordinates Binding by %1 Points").arg(pointCount);

@@ -8,8 +8,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/AppError.h"
-#include "app/NumberText.h"
+#include "base/AppError.h"
+#include "base/NumberText.h"
 
 QString FormatCalibrationNumber(long double value) {
   if (std::isnan(value)) return QStringLiteral("NAN");

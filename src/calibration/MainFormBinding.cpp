@@ -1,10 +1,10 @@
 // Binding the picture to data values by clicking affixment points.
 #include "app/HintForm.h"
 #include "app/MainForm.h"
-#include "app/NumberText.h"
 #include "app/OptionsForm.h"
 #include "app/Platform.h"
 #include "app/Prompts.h"
+#include "base/NumberText.h"
 #include "calibration/SetAxisForm.h"
 
 TPictureView TMainForm::CurrentPictureView() const {

@@ -5,9 +5,9 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "app/NumberText.h"
-#include "app/ProfileFile.h"
 #include "app/Prompts.h"
+#include "base/NumberText.h"
+#include "base/ProfileFile.h"
 
 namespace {
 const QString kSetAxis = QStringLiteral("SetAxis");

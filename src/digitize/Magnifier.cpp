@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/NumberText.h"
+#include "base/NumberText.h"
 
 namespace {
 constexpr int kLastZoomIndex = 3;

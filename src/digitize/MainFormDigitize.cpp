@@ -3,10 +3,10 @@
 #include <QPixmap>
 
 #include "app/MainForm.h"
-#include "app/NumberText.h"
 #include "app/OptionsForm.h"
 #include "app/Platform.h"
 #include "app/Prompts.h"
+#include "base/NumberText.h"
 #include "digitize/Magnifier.h"
 #include "digitize/Tracer.h"
 #include "plot/Chart.h"

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "app/NumberText.h"
+#include "base/NumberText.h"
 
 namespace {
 int64_t PointPlotX(const TPointSeries& series, size_t i, const THandView& view) {

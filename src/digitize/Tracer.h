@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/ColorText.h"
+#include "base/ColorText.h"
 #include "calibration/Region.h"
 #include "digitize/StepControl.h"
 #include "picture/FastDIB.h"

@@ -1,6 +1,6 @@
 #include "output/ClipboardText.h"
 
-#include "app/NumberText.h"
+#include "base/NumberText.h"
 
 QString ClipboardText(const TPointSeries& series) {
   QString text;

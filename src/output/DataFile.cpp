@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "app/AppError.h"
-#include "app/NumberText.h"
+#include "base/AppError.h"
+#include "base/NumberText.h"
 
 namespace {
 int RoundedPrecision(long double precision) {

@@ -1,6 +1,6 @@
 #include "output/PointList.h"
 
-#include "app/NumberText.h"
+#include "base/NumberText.h"
 
 size_t TPointSeries::Add(double x, double y, const QString& label, TColor color) {
   size_t index = FPoints.size();

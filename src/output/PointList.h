@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "app/ColorText.h"
+#include "base/ColorText.h"
 
 struct TSeriesPoint {
   double X = 0;

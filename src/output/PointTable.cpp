@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "app/NumberText.h"
+#include "base/NumberText.h"
 
 namespace {
 bool IsSelection(int index, const TPointSeries& series) {

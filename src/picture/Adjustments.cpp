@@ -4,7 +4,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "app/NumberText.h"
+#include "base/NumberText.h"
 #include "picture/FastFX.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/AppError.h"
+#include "base/AppError.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/NumberText.h"
+#include "base/NumberText.h"
 #include "picture/FastFXKernels.h"
 
 using fxkernels::TKernels;

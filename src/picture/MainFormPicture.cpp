@@ -4,10 +4,10 @@
 #include <QFileInfo>
 #include <QProgressDialog>
 
-#include "app/AppError.h"
 #include "app/MainForm.h"
 #include "app/Platform.h"
 #include "app/Prompts.h"
+#include "base/AppError.h"
 #include "picture/ScanForm.h"
 #include "picture/Scanner.h"
 #include "plot/Chart.h"

@@ -3,7 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "app/AppError.h"
+#include "base/AppError.h"
 #include "picture/formats/Bmp.h"
 #include "picture/formats/Gif.h"
 #include "picture/formats/Icon.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/AppError.h"
+#include "base/AppError.h"
 #include "picture/FastDIB.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include "app/NumberText.h"
 #include "app/SpinEdit.h"
+#include "base/NumberText.h"
 
 namespace {
 // Scanner values travel with '.'; fields show the regional separator.

@@ -1,6 +1,6 @@
 #include "picture/Scanner.h"
 
-#include "app/AppError.h"
+#include "base/AppError.h"
 #include "picture/ScanAssembler.h"
 
 #ifdef VANTREL_HAVE_SANE

@@ -3,7 +3,7 @@
 #include <QString>
 #include <algorithm>
 
-#include "app/ColorText.h"
+#include "base/ColorText.h"
 
 // One linear axis of the plot: its range, label increment (0: the plot chooses), label
 // pattern and grid colour.

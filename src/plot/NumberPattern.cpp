@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/NumberText.h"
+#include "base/NumberText.h"
 
 QChar ThousandSeparator() {
   return DecimalSeparator() == QLatin1Char(',') ? QLatin1Char('.') : QLatin1Char(',');

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "app/NumberText.h"
+#include "base/NumberText.h"
 
 namespace {
 constexpr double kLargestOffset = 2147483647.0;

@@ -2,8 +2,8 @@
 #include <QCoreApplication>
 #include <QEvent>
 
-#include "app/AppError.h"
 #include "app/WindowFixture.h"
+#include "base/AppError.h"
 
 namespace {
 class TFailingObject : public QObject {

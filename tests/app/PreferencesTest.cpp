@@ -2,8 +2,8 @@
 #include <QTest>
 
 #include "app/OptionsForm.h"
-#include "app/ProfileFile.h"
 #include "app/WindowFixture.h"
+#include "base/ProfileFile.h"
 #include "plot/Chart.h"
 
 namespace {

@@ -1,10 +1,10 @@
 // Start-up restore and close save of the main window, driven through the real window.
 #include <QTableWidget>
 
-#include "app/NumberText.h"
 #include "app/OptionsForm.h"
-#include "app/ProfileFile.h"
 #include "app/WindowFixture.h"
+#include "base/NumberText.h"
+#include "base/ProfileFile.h"
 #include "calibration/SetAxisForm.h"
 #include "plot/Chart.h"
 

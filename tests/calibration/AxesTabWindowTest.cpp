@@ -4,8 +4,8 @@
 #include <QTest>
 
 #include "../app/WindowFixture.h"
-#include "app/NumberText.h"
 #include "app/OptionsForm.h"
+#include "base/NumberText.h"
 #include "plot/Chart.h"
 
 namespace {

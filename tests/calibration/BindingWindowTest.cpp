@@ -5,8 +5,8 @@
 
 #include "../app/WindowFixture.h"
 #include "app/HintForm.h"
-#include "app/NumberText.h"
 #include "app/OptionsForm.h"
+#include "base/NumberText.h"
 #include "calibration/SetAxisForm.h"
 #include "plot/Chart.h"
 

@@ -6,8 +6,8 @@
 #include <QTemporaryDir>
 #include <functional>
 
-#include "app/AppError.h"
-#include "app/NumberText.h"
+#include "base/AppError.h"
+#include "base/NumberText.h"
 #include "calibration/CalibrationFile.h"
 
 namespace {

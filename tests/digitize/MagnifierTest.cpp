@@ -7,7 +7,7 @@
 #include <set>
 #include <utility>
 
-#include "app/NumberText.h"
+#include "base/NumberText.h"
 #include "digitize/Magnifier.h"
 
 namespace {

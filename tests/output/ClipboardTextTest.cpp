@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "TestSupport.h"
-#include "app/NumberText.h"
+#include "base/NumberText.h"
 
 TEST(ClipboardText, FifteenDigitsTabsAndCrLf) {
   struct Case {

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "app/AppError.h"
-#include "app/NumberText.h"
+#include "base/AppError.h"
+#include "base/NumberText.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/AppError.h"
+#include "base/AppError.h"
 #include "picture/FastDIB.h"
 
 // Helpers shared by the decoder tests: little-endian byte builders, corpus access and

@@ -4,7 +4,7 @@
 #include <iterator>
 #include <optional>
 
-#include "app/AppError.h"
+#include "base/AppError.h"
 #include "picture/BitmapTestSupport.h"
 #include "picture/formats/Bmp.h"
 

@@ -9,7 +9,7 @@
 #include <memory>
 #include <ostream>
 
-#include "app/AppError.h"
+#include "base/AppError.h"
 #include "picture/FastDIB.h"
 
 inline std::ostream& operator<<(std::ostream& out, const TPixelBGR& p) {

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/AppError.h"
+#include "base/AppError.h"
 #include "picture/FastDIB.h"
 
 TEST(FastDIB, RowLayoutPerDepth) {

@@ -6,7 +6,7 @@
 #include <QtEndian>
 #include <cstring>
 
-#include "app/AppError.h"
+#include "base/AppError.h"
 #include "picture/formats/Metafile.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "app/AppError.h"
+#include "base/AppError.h"
 #include "picture/BitmapTestSupport.h"
 #include "picture/formats/Pcx.h"
 

@@ -3,7 +3,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "app/AppError.h"
+#include "base/AppError.h"
 #include "picture/PictureFormats.h"
 
 TEST(PictureFormats, LookupSearchesBackwardsWithoutCase) {

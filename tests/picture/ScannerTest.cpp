@@ -9,7 +9,7 @@
 #include <set>
 
 #include "TestSupport.h"
-#include "app/AppError.h"
+#include "base/AppError.h"
 #include "picture/Scanner.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <limits>
 
-#include "app/NumberText.h"
+#include "base/NumberText.h"
 #include "calibration/AxisRange.h"
 #include "plot/NumberPattern.h"
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/AppError.h"
+#include "base/AppError.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <span>
 
-#include "app/AppError.h"
+#include "base/AppError.h"
 #include "picture/formats/Bmp.h"
 #include "picture/formats/ByteOrder.h"
 

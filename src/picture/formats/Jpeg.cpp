@@ -8,7 +8,7 @@
 // clang-format on
 #include <vector>
 
-#include "app/AppError.h"
+#include "base/AppError.h"
 
 namespace {
 

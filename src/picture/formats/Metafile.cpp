@@ -21,8 +21,8 @@
 #include <queue>
 #include <vector>
 
-#include "app/AppError.h"
-#include "app/NumberText.h"
+#include "base/AppError.h"
+#include "base/NumberText.h"
 #include "picture/FastDIB.h"
 
 namespace {

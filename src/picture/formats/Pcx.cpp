@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "app/AppError.h"
+#include "base/AppError.h"
 #include "picture/formats/ByteOrder.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/AppError.h"
+#include "base/AppError.h"
 
 namespace {
 

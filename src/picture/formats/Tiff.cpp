@@ -11,7 +11,7 @@
 #include <immintrin.h>
 #endif
 
-#include "app/AppError.h"
+#include "base/AppError.h"
 
 namespace {
 

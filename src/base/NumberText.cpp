@@ -1,4 +1,4 @@
-#include "app/NumberText.h"
+#include "base/NumberText.h"
 
 #include <QLocale>
 #include <algorithm>
@@ -8,7 +8,7 @@
 #include <limits>
 #include <string>
 
-#include "app/AppError.h"
+#include "base/AppError.h"
 
 namespace {
 QChar gDecimalSeparator = QLatin1Char('.');

@@ -1,4 +1,4 @@
-#include "app/ProfileFile.h"
+#include "base/ProfileFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -7,8 +7,8 @@
 #include <optional>
 #include <vector>
 
-#include "app/AppError.h"
-#include "app/NumberText.h"
+#include "base/AppError.h"
+#include "base/NumberText.h"
 
 namespace {
 

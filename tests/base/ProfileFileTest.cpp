@@ -4,8 +4,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "app/AppError.h"
-#include "app/ProfileFile.h"
+#include "base/AppError.h"
+#include "base/ProfileFile.h"
 
 namespace {
 QByteArray ReadAll(const QString& path) {

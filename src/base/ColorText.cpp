@@ -1,11 +1,11 @@
-#include "app/ColorText.h"
+#include "base/ColorText.h"
 
 #include <QGuiApplication>
 #include <QPalette>
 #include <array>
 
-#include "app/AppError.h"
-#include "app/NumberText.h"
+#include "base/AppError.h"
+#include "base/NumberText.h"
 
 namespace {
 

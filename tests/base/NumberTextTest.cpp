@@ -5,8 +5,8 @@
 #include <cmath>
 #include <limits>
 
-#include "app/AppError.h"
-#include "app/NumberText.h"
+#include "base/AppError.h"
+#include "base/NumberText.h"
 
 TEST(NumberText, FormatGeneralTables) {
   TSeparatorScope point('.');

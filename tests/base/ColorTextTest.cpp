@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "app/AppError.h"
-#include "app/ColorText.h"
+#include "base/AppError.h"
+#include "base/ColorText.h"
 
 TEST(ColorText, NamesAndHexRoundTrip) {
   struct Case {
