@@ -1,5 +1,6 @@
 #include "digitize/StepControl.h"
 
+#include <algorithm>
 #include <cmath>
 
 long double StepInPixels(long double step, TStepType type, int scaleWidth, long double axisXMin,
@@ -28,9 +29,14 @@ int CountPixelPositions(long double px, int begin, int end) {
 }
 
 int CountUnitValues(long double step, long double start, long double end, int limit) {
-  int count = 0;
-  for (long double v = start; v <= end && count < limit; v += step) ++count;
-  return count;
+  if (end < start) std::swap(start, end);
+  if (!(step > 0) || !std::isfinite(start) || !std::isfinite(end)) return std::min(1, limit);
+  const long double steps = (end - start) / step;
+  if (!(steps < limit)) return limit;
+  // A span a rounding error short of a whole number of steps still reaches its last value:
+  // 10 / 0.1 is 99.999... in binary, yet the values 0, 0.1, ..., 10 are 101.
+  const long double whole = std::floor(steps * (1 + 1e-12L));
+  return static_cast<int>(std::min<long double>(whole + 1, limit));
 }
 
 std::optional<int> PointCountForStep(long double step, const TStepFrame& f) {

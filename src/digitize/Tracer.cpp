@@ -366,7 +366,11 @@ long double InterpolateAt(const TXYArray& t, size_t k, long double x) {
 }  // namespace
 
 long double InterpolateY(const TXYArray& table, long double x) {
-  if (table.empty() || x < table.front().X || x > table.back().X) return 0;
+  if (table.empty()) return 0;
+  // Beyond the traced columns the curve is taken as it was at the nearest traced end: an
+  // invented 0 there would be a data point the picture never showed.
+  if (x < table.front().X) return table.front().Y;
+  if (x > table.back().X) return table.back().Y;
   // Inside the table's ends, so some entry has X <= x; the last such one wins. Its successor
   // exists unless x equals its X, and lies above x, so the division is never by zero.
   size_t k = 0;
@@ -375,10 +379,16 @@ long double InterpolateY(const TXYArray& table, long double x) {
   return InterpolateAt(table, k, x);
 }
 
+long double ResampleX(long double start, long double end, int index, int count) {
+  if (index >= count - 1) return end;
+  return start + (end - start) * index / (count - 1);
+}
+
 std::vector<TTracePoint> ResampleTrace(const std::vector<TTracePoint>& trace, long double start,
                                        long double end, int count) {
   std::vector<TTracePoint> out;
-  if (count < 2 || trace.empty()) return out;
+  if (count < 2 || trace.empty() || !std::isfinite(start) || !std::isfinite(end)) return out;
+  if (end < start) std::swap(start, end);  // a region dragged from its lower right corner
   TXYArray table(trace.size());
   for (size_t i = 0; i < trace.size(); ++i) table[i] = {trace[i].X, trace[i].Y};
   // X rises along a trace: one cursor replaces the whole-table search of each position.
@@ -386,14 +396,15 @@ std::vector<TTracePoint> ResampleTrace(const std::vector<TTracePoint>& trace, lo
       std::is_sorted(table.begin(), table.end(),
                      [](const TXYPoint& a, const TXYPoint& b) { return a.X < b.X; }) &&
       std::all_of(table.begin(), table.end(), [](const TXYPoint& p) { return !std::isnan(p.X); });
-  const long double d = (end - start) / (count - 1);
+  out.reserve(static_cast<size_t>(count));
   size_t k = 0;
-  for (long double x = start; x <= end && out.size() < static_cast<size_t>(count); x += d) {
+  for (int i = 0; i < count; ++i) {
+    // Each position from its index: a sum of count steps could drift past the end and lose
+    // the last point.
+    const long double x = ResampleX(start, end, i, count);
     long double y;
-    if (!rising) {
+    if (!rising || x < table.front().X || x > table.back().X) {
       y = InterpolateY(table, x);
-    } else if (x < table.front().X || x > table.back().X) {
-      y = 0;
     } else {
       while (k + 1 < table.size() && table[k + 1].X <= x) ++k;
       y = InterpolateAt(table, k, x);

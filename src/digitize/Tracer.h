@@ -85,11 +85,17 @@ std::optional<std::vector<int>> PickRows(const TFastDIB& picture, const TScanRan
 // last hit's row. False, and the rows untouched, when there is no hit at all.
 bool FillGaps(std::vector<int>& rows);
 
-// Linear interpolation in a table of increasing X; 0 outside [first X, last X].
+// Linear interpolation in a table of increasing X; before the first X the first Y, after the
+// last X the last Y (the nearest traced value); 0 for an empty table.
 long double InterpolateY(const TXYArray& table, long double x);
 
-// count points x = start, start + d, ... (d = (end - start) / (count - 1), accumulated) while
-// x <= end, with Y = InterpolateY(trace, x); never more than count points.
+// Position index of count equally spaced positions over [start, end]:
+// start + (end - start) * index / (count - 1), the last one exactly end.
+long double ResampleX(long double start, long double end, int index, int count);
+
+// Exactly count points at ResampleX(start, end, i, count), with Y = InterpolateY(trace, x); the
+// range is taken whichever way round it is given. None for fewer than 2 points, an empty trace
+// or a range that is not finite.
 std::vector<TTracePoint> ResampleTrace(const std::vector<TTracePoint>& trace, long double start,
                                        long double end, int count);
 
