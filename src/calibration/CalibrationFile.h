@@ -18,6 +18,15 @@ inline const QString kCalibrationHeader = QStringLiteral("Digitizer v0.4");
 inline const QString kCalibrationFilter = QStringLiteral("Axes Calibration File (*.cal)");
 inline const QString kEmptyCalibrationError = QStringLiteral("The calibration file is empty");
 inline const QString kLargeCalibrationError = QStringLiteral("The calibration file is too large");
+// %1 the line's name as the file writes it ("Ymax").
+inline const QString kIncompleteCalibrationError =
+    QStringLiteral("The calibration file is incomplete: no line %1");
+// %1 the line's name, %2 what is wrong with its value.
+inline const QString kWrongCalibrationLineError =
+    QStringLiteral("The calibration file has a wrong line %1: %2");
+// %1 "X" or "Y", %2 the axis range's problem.
+inline const QString kCalibrationRangeError =
+    QStringLiteral("The calibration file's %1 range cannot be used: %2");
 
 // Files past this size are refused: a real one is about 200 bytes.
 constexpr qint64 kMaxCalibrationBytes = 1 << 20;
@@ -30,8 +39,9 @@ QString FormatCalibrationNumber(long double value);
 QByteArray FormatCalibration(const TCalibration& calibration);
 
 // The values of a file's contents. Nothing when the first line is not the header exactly (the
-// file is ignored); EAppError for an empty file; EConvertError for a missing name or a value
-// that does not convert under the regional separator. All or nothing.
+// file is ignored); EAppError for an empty file, a missing line, a value that does not convert
+// under the regional separator or lies past the 64-bit float range, and an extent an axis cannot
+// take (not increasing, or undrawable): each message names the line or the axis. All or nothing.
 std::optional<TCalibration> ParseCalibration(const QByteArray& bytes);
 
 // Creates or replaces the file as a whole; EAppError with the system's text on failure, and the

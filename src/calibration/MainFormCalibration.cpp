@@ -3,13 +3,12 @@
 
 #include "app/MainForm.h"
 #include "app/Prompts.h"
-#include "app/Strings.h"
 #include "calibration/AxisRange.h"
 #include "plot/Chart.h"
 
 void TMainForm::SetAxisLimits(bool xAxis, long double minimum, long double maximum) {
-  if (!(maximum > minimum)) {
-    Prompts().ShowError(QApplication::activeWindow(), kMinAxisError);
+  if (const QString error = AxisRangeError(minimum, maximum); !error.isEmpty()) {
+    Prompts().ShowError(QApplication::activeWindow(), error);
     return;
   }
   TChartAxis& axis = xAxis ? Chart->BottomAxis : Chart->LeftAxis;

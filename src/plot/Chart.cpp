@@ -59,8 +59,12 @@ std::vector<double> TChart::Ticks(const TChartAxis& axis, int length, int labelS
   }
   const double first = std::ceil(axis.Minimum / step - 1e-9) * step;
   for (double v = first; v <= axis.Maximum + step * 1e-9 && ticks.size() < kMostTicks;
-       v = first + step * static_cast<double>(ticks.size()))
-    ticks.push_back(std::fabs(v) < step * 1e-12 ? 0 : v);
+       v = first + step * static_cast<double>(ticks.size())) {
+    const double tick = std::fabs(v) < step * 1e-12 ? 0 : v;
+    // Values too large for the step to change them would repeat the same tick.
+    if (!ticks.empty() && !(tick > ticks.back())) break;
+    ticks.push_back(tick);
+  }
   return ticks;
 }
 
@@ -192,7 +196,10 @@ void TChart::Render(QPainter& painter) const {
     if (ticks.size() < 2) return;
     const double step = ticks[1] - ticks[0];
     const TChartAxis& axis = x ? BottomAxis : LeftAxis;
-    for (double major = ticks.front() - step; major <= ticks.back(); major += step)
+    // Counted from the ticks, never summed: a step too small for the values' size would not
+    // move a sum.
+    for (size_t k = 0; k <= ticks.size(); ++k) {
+      const double major = k == 0 ? ticks.front() - step : ticks[k - 1];
       for (int m = 1; m <= kMinorTicks; ++m) {
         const double v = major + step * m / (kMinorTicks + 1);
         if (v < axis.Minimum || v > axis.Maximum) continue;
@@ -201,6 +208,7 @@ void TChart::Render(QPainter& painter) const {
         else
           painter.drawLine(a.L - kTickLength / 2, yPixel(v), a.L, yPixel(v));
       }
+    }
   };
   minorTicks(layout.xTicks, true);
   minorTicks(layout.yTicks, false);
@@ -305,7 +313,10 @@ void TChart::mouseReleaseEvent(QMouseEvent* event) {
   if (OnMouseUp) OnMouseUp(event->button(), event->modifiers(), pos.x(), pos.y());
 }
 
-void TChart::mouseDoubleClickEvent(QMouseEvent*) {
+void TChart::mouseDoubleClickEvent(QMouseEvent* event) {
+  // The second press of a double click arrives only as this event: it is a press like any
+  // other (a quick second point, a quick second delete), then the double click.
+  mousePressEvent(event);
   if (OnDblClick) OnDblClick();
 }
 
