@@ -129,9 +129,11 @@ TEST_F(GuideTest, FromPictureToTracedCurve) {
   Scripted->OnDialog = nullptr;
   ASSERT_TRUE(dialogShown);
   EXPECT_FALSE(form.BindingInProgress());
-  // The chart's own frame now lies at 0..10 by -1..1, to within a pixel's worth.
-  EXPECT_NEAR(static_cast<double>(form.Chart->PixelToX(lowerLeft.x())), 0.0, 1e-9);
-  EXPECT_NEAR(static_cast<double>(form.Chart->PixelToX(upperRight.x())), 10.0, 1e-9);
+  // The chart's own frame now lies at 0..10 by -1..1, within the clicked screen pixels.
+  const double xPerPixel =
+      (form.Chart->BottomAxis.Maximum - form.Chart->BottomAxis.Minimum) / form.Chart->PlotArea().PW;
+  EXPECT_NEAR(static_cast<double>(form.Chart->PixelToX(lowerLeft.x())), 0.0, xPerPixel);
+  EXPECT_NEAR(static_cast<double>(form.Chart->PixelToX(upperRight.x())), 10.0, xPerPixel);
   EXPECT_NEAR(form.Chart->BottomAxis.Minimum, -70.0 / 54, 0.05);
   EXPECT_NEAR(form.Chart->LeftAxis.Maximum, 1.15, 0.02);
 
