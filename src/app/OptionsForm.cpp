@@ -10,6 +10,7 @@
 #include "app/Prompts.h"
 #include "base/NumberText.h"
 #include "base/ProfileFile.h"
+#include "base/SettingsValues.h"
 
 namespace {
 const QString kOptions = QStringLiteral("Options");
@@ -197,15 +198,19 @@ void TOptionsForm::FormCreate() {
   spLineSens->SetValue(FIni.ReadInteger(kOptions, QStringLiteral("LineSens"), 50));
   spColorSens->SetValue(FIni.ReadInteger(kOptions, QStringLiteral("ColorSens"), 50));
   spLineWeight->SetValue(FIni.ReadInteger(kOptions, QStringLiteral("LineWeight"), 2));
-  cboxLine->SetSelected(StringToColor(
-      FIni.ReadString(kOptions, QStringLiteral("LineColor"), QStringLiteral("clBlue"))));
-  cboxGrid->SetSelected(StringToColor(
-      FIni.ReadString(kOptions, QStringLiteral("GridColor"), QStringLiteral("clBlue"))));
+  // A colour that cannot be read leaves its list at the design colour and does not stop the
+  // rest; the main window reports it.
+  const auto readColor = [this](TColorBox* box, const char* key, const char* defaultName) {
+    if (const auto color =
+            ReadColorSetting(FIni, kOptions, QLatin1String(key), QLatin1String(defaultName),
+                             ColorToString(box->Selected())))
+      box->SetSelected(*color);
+  };
+  readColor(cboxLine, "LineColor", "clBlue");
+  readColor(cboxGrid, "GridColor", "clBlue");
   spSensitivity->SetValue(FIni.ReadInteger(kOptions, QStringLiteral("Sensitivity"), 1));
-  cboxPoint->SetSelected(StringToColor(
-      FIni.ReadString(kOptions, QStringLiteral("PointColor"), QStringLiteral("clBlue"))));
-  cboxSelectPoint->SetSelected(StringToColor(
-      FIni.ReadString(kOptions, QStringLiteral("SelectPointColor"), QStringLiteral("clRed"))));
+  readColor(cboxPoint, "PointColor", "clBlue");
+  readColor(cboxSelectPoint, "SelectPointColor", "clRed");
   cbDecSep->setCurrentIndex(
       static_cast<int>(FIni.ReadInteger(kOptions, QStringLiteral("DecimalSeparator"), 0)));
   spDigits->SetValue(FIni.ReadInteger(kOptions, QStringLiteral("Precision"), 8));

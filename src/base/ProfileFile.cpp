@@ -98,6 +98,7 @@ bool TProfileFile::ReadBool(const QString& section, const QString& key, bool def
 }
 
 void TProfileFile::WriteString(const QString& section, const QString& key, const QString& value) {
+  if (Unread.Skips(section, key, value)) return;
   const QByteArray data = Load();
   std::vector<Line> lines = SplitLines(data);
   // New lines take the file's own line end.

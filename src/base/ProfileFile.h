@@ -4,6 +4,8 @@
 #include <QString>
 #include <cstdint>
 
+#include "base/SettingsValues.h"
+
 // The settings file: an INI text file read and written by section and key, names matched
 // without regard to case. Every operation goes to the file itself, so a write reaches the
 // disk before it returns and every other line keeps its bytes (line ends included).
@@ -22,6 +24,10 @@ class TProfileFile {
   void WriteString(const QString& section, const QString& key, const QString& value);
   void WriteInteger(const QString& section, const QString& key, int64_t value);
   void WriteBool(const QString& section, const QString& key, bool value);
+
+  // Keys whose stored text could not be read at start: writing their design value over the
+  // stored text is skipped.
+  TUnreadSettings Unread;
 
   // Longest text value returned by ReadString.
   static constexpr int kMaxValueLength = 2047;
