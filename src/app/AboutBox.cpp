@@ -11,8 +11,9 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
   setWindowTitle(QStringLiteral("About"));
   auto* name = new QLabel(QStringLiteral("<b>Telvara Vantrel</b>"));
   auto* version = new QLabel(QStringLiteral("Version 1.2.4"));
-  auto* link = new QLabel(QStringLiteral("<a href=\"%1\">%1</a>").arg(kHomePageUrl));
+  auto* link = new QLabel(QStringLiteral("<a href=\"%1\">%1</a>").arg(HomePageAddress()));
   link->setOpenExternalLinks(true);
+  link->setVisible(!HomePageAddress().isEmpty());
   auto* ok = new QPushButton(QStringLiteral("OK"));
   ok->setObjectName(QStringLiteral("btnOK"));
   ok->setDefault(true);

@@ -1,8 +1,14 @@
 // The main window's keyboard: keys that act on the whole window before the focused control,
 // and the shell's own commands (help, home page, about).
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 
 #include "app/AboutBox.h"
 #include "app/MainForm.h"
@@ -33,9 +39,23 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
   return consumed;
 }
 
+namespace {
+// A control that takes Space and Delete as text, or opens its list with them, keeps them.
+bool FocusTakesTypedKeys() {
+  const QWidget* focus = QApplication::focusWidget();
+  return qobject_cast<const QLineEdit*>(focus) != nullptr ||
+         qobject_cast<const QAbstractSpinBox*>(focus) != nullptr ||
+         qobject_cast<const QComboBox*>(focus) != nullptr ||
+         qobject_cast<const QAbstractItemView*>(focus) != nullptr ||
+         qobject_cast<const QTextEdit*>(focus) != nullptr ||
+         qobject_cast<const QPlainTextEdit*>(focus) != nullptr;
+}
+}  // namespace
+
 bool TMainForm::FormKeyDown(int key, Qt::KeyboardModifiers shift) {
   const bool binding = BindingInProgress();
   const bool handWithPicture = IsHandMethod() && HasPicture() && !binding;
+  const bool injectClicks = handWithPicture && !FocusTakesTypedKeys();
 
   // Stage 1, whatever modifiers are held; none of these keys is consumed.
   switch (key) {
@@ -52,10 +72,10 @@ bool TMainForm::FormKeyDown(int key, Qt::KeyboardModifiers shift) {
       }
       break;
     case Qt::Key_Space:
-      if (handWithPicture) Platform().ClickAtCursor(Qt::LeftButton);
+      if (injectClicks) Platform().ClickAtCursor(Qt::LeftButton);
       break;
     case Qt::Key_Delete:
-      if (handWithPicture) Platform().ClickAtCursor(Qt::RightButton);
+      if (injectClicks) Platform().ClickAtCursor(Qt::RightButton);
       break;
     case Qt::Key_F1:
       miDigHelpClick();
@@ -126,8 +146,13 @@ void TMainForm::miDigHelpClick() {
   Platform().OpenWithDefaultHandler(help);
 }
 
+QString HomePageAddress() {
+  return QStringLiteral(VANTREL_HOME_PAGE);
+}
+
 void TMainForm::miVisitClick() {
-  Platform().OpenWithDefaultHandler(kHomePageUrl);
+  if (HomePageAddress().isEmpty()) return;  // nothing to open: never a made-up address
+  Platform().OpenWithDefaultHandler(HomePageAddress());
 }
 
 void TMainForm::miAboutClick() {

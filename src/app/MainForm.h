@@ -345,11 +345,14 @@ class TMainForm : public QMainWindow {
   void SelectGridRow(long double x, long double y);
   void GridSelectCell(int row, int column);
   void GridSetEditText(int row, int column, const QString& text);
+  void GridCommitEditText(int row, int column);
   void GridKeyDown(int key);
   void btnClearSeiesClick();
   void btnSaveDataClick();
   void btnCopyClick();
   void EnableDataCommands(bool enabled);
+  // The data commands and the table follow whether the series has points.
+  void FollowPointCount();
   void ConnectTableHandlers();
   TDataFilePreferences ReadDataFilePreferences() const;
   QString FSaveFilter;  // the filter last chosen in the save dialog
@@ -378,6 +381,7 @@ class TMainForm : public QMainWindow {
   void BuildToolbar();
   void BuildToolbox();
   void BuildTableWindow();
+  void SizeTableColumns();
   void BuildCentre();
   void ConnectHandlers();
   void RestoreWindowPosition();

@@ -64,6 +64,8 @@ std::optional<int> TPrompts::ChooseItem(QWidget* parent, const QString& caption,
 bool TPrompts::Confirm(QWidget* parent, const QString& message) {
   QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm"), message,
                   QMessageBox::Yes | QMessageBox::No, parent);
+  // The questions ask before something is destroyed: Enter must not destroy it.
+  box.setDefaultButton(QMessageBox::No);
   return box.exec() == QMessageBox::Yes;
 }
 
@@ -131,14 +133,37 @@ std::optional<QString> TPrompts::OpenFile(QWidget* parent, const QString& folder
   return dialog.selectedFiles().first();
 }
 
+QString FilterExtension(const QString& qtFilter) {
+  const qsizetype open = qtFilter.indexOf(QLatin1Char('('));
+  const QString patterns =
+      open < 0 ? qtFilter
+               : qtFilter.mid(open + 1, qtFilter.indexOf(QLatin1Char(')'), open) - open - 1);
+  const QString first = patterns.trimmed().section(QLatin1Char(' '), 0, 0);
+  if (!first.startsWith(QStringLiteral("*.")) || first.size() < 3) return QString();
+  const QString extension = first.mid(2);
+  if (extension.contains(QLatin1Char('*')) || extension.contains(QLatin1Char('?')))
+    return QString();
+  return extension;
+}
+
 std::optional<QString> TPrompts::SaveFile(QWidget* parent, const QString& folder,
                                           const QString& fileName, const QString& filter,
-                                          const QString& defaultExtension) {
+                                          const QString& defaultExtension,
+                                          QString& selectedFilter) {
   QFileDialog dialog(parent, QString(), folder, ToQtFilter(filter));
   dialog.setAcceptMode(QFileDialog::AcceptSave);
-  dialog.setDefaultSuffix(defaultExtension);
+  const auto followFilter = [&dialog, &defaultExtension](const QString& chosen) {
+    const QString extension = FilterExtension(chosen);
+    dialog.setDefaultSuffix(extension.isEmpty() ? defaultExtension : extension);
+  };
+  if (!selectedFilter.isEmpty() && dialog.nameFilters().contains(selectedFilter))
+    dialog.selectNameFilter(selectedFilter);
+  followFilter(dialog.selectedNameFilter());
+  QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, followFilter);
   dialog.selectFile(fileName);
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  const bool accepted = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
+  selectedFilter = dialog.selectedNameFilter();
+  if (!accepted) return std::nullopt;
   return dialog.selectedFiles().first();
 }
 

@@ -64,9 +64,10 @@ void TMainForm::ScaleAxisRange(bool xAxis, bool widen) {
 // ---- calibration files
 
 void TMainForm::btnSaveClick() {
+  QString filter;  // one filter: nothing to remember
   const auto path =
       Prompts().SaveFile(this, FCurrentPath, SuggestCalibrationName(Chart->Title().split('\n')),
-                         kCalibrationDialogFilter, QStringLiteral("cal"));
+                         kCalibrationDialogFilter, QStringLiteral("cal"), filter);
   if (!path) return;
   WriteCalibrationFile(*path, TCalibration{Extent(), spXIncrement->Value(), spYIncrement->Value()});
 }

@@ -1,5 +1,7 @@
 #include "digitize/Magnifier.h"
 
+#include <cmath>
+
 #include <QFont>
 #include <QFontMetrics>
 #include <QPainter>
@@ -59,11 +61,22 @@ QRect MagnifierSourceRect(QPoint pointer, QSize view, int zoomIndex) {
   return QRect(pointer.x() - dx, pointer.y() - dy, std::max(2 * dx, 1), std::max(2 * dy, 1));
 }
 
+namespace {
+// A value less than a thousandth of a pixel's worth from zero is zero: the pixel that shows zero
+// would otherwise read as the rounding residue of the limits ("-4.493E-0016").
+long double SnapToZero(long double value, long double minimum, long double maximum, int pixels) {
+  const long double perPixel = pixels > 0 ? std::fabs(maximum - minimum) / pixels : 0;
+  return std::fabs(value) < perPixel * 1e-3L ? 0 : value;
+}
+}  // namespace
+
 TMagnifierReadout MagnifierReadout(QPoint pointer, const TPlotArea& area, const TViewRange& axes) {
-  const long double x = PlotXToValue(pointer.x(), static_cast<double>(axes.XMin),
-                                     static_cast<double>(axes.XMax), area);
-  const long double y = PlotYToValue(pointer.y(), static_cast<double>(axes.YMin),
-                                     static_cast<double>(axes.YMax), area);
+  const long double x = SnapToZero(PlotXToValue(pointer.x(), static_cast<double>(axes.XMin),
+                                                static_cast<double>(axes.XMax), area),
+                                   axes.XMin, axes.XMax, area.PW);
+  const long double y = SnapToZero(PlotYToValue(pointer.y(), static_cast<double>(axes.YMin),
+                                                static_cast<double>(axes.YMax), area),
+                                   axes.YMin, axes.YMax, area.PH);
   return {QStringLiteral("X=") + FormatGeneral(x, 4, 4) + QLatin1Char(' '),
           QStringLiteral("Y=") + FormatGeneral(y, 4, 4) + QLatin1Char(' ')};
 }

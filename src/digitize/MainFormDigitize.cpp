@@ -1,6 +1,10 @@
 // The "Digitization" tab: method, step unit, step and point count.
 #include <QApplication>
+#include <QMenuBar>
 #include <QPixmap>
+#include <QPointer>
+#include <initializer_list>
+#include <vector>
 
 #include "app/MainForm.h"
 #include "app/OptionsForm.h"
@@ -98,6 +102,34 @@ void TMainForm::NumberPointsChanged(bool fromUnitBox) {
   spStep->OnChange = [this] { RunGuarded(this, [this] { spStepChange(); }); };
 }
 
+namespace {
+// Disables the window's command surfaces and every enabled action (their shortcuts included)
+// for its lifetime, and enables exactly those again afterwards.
+class TFrozenCommands {
+ public:
+  TFrozenCommands(QWidget* window, std::initializer_list<QWidget*> surfaces) {
+    for (QWidget* w : surfaces)
+      if (w->isEnabled()) FWidgets.emplace_back(w);
+    for (QAction* a : window->findChildren<QAction*>())
+      if (a->isEnabled()) FActions.emplace_back(a);
+    for (QWidget* w : FWidgets) w->setEnabled(false);
+    for (QAction* a : FActions) a->setEnabled(false);
+  }
+  ~TFrozenCommands() {
+    for (const QPointer<QWidget>& w : FWidgets)
+      if (w) w->setEnabled(true);
+    for (const QPointer<QAction>& a : FActions)
+      if (a) a->setEnabled(true);
+  }
+  TFrozenCommands(const TFrozenCommands&) = delete;
+  TFrozenCommands& operator=(const TFrozenCommands&) = delete;
+
+ private:
+  std::vector<QPointer<QWidget>> FWidgets;
+  std::vector<QPointer<QAction>> FActions;
+};
+}  // namespace
+
 void TMainForm::btnDigitalClick() {
   if (FTracing || BindingInProgress() || IsHandMethod() || !HasPicture()) return;
   TPointSeries& series = Chart->srData;
@@ -121,13 +153,13 @@ void TMainForm::btnDigitalClick() {
     options.ResampleEnd = chRegion->isChecked() ? spXMaxReg->Value() : FPicXMax;
     options.Extent = Extent();
 
-    series.Visible = false;
-    series.Clear();
     TTraceResult result;
     {
-      // The window stays responsive; commands that arrive meanwhile are ignored.
+      // The window keeps repainting; its commands are disabled meanwhile, so that no toggle
+      // changes its state while its handler would be ignored.
       FTracing = true;
       QApplication::setOverrideCursor(Qt::WaitCursor);
+      const TFrozenCommands frozen(this, {menuBar(), Toolbar, ToolWindow97, ToolWndTable});
       struct End {
         TMainForm* form;
         ~End() {
@@ -138,26 +170,30 @@ void TMainForm::btnDigitalClick() {
       result =
           RunTrace(*FWorkDIB, CurrentScanRange(), options, [] { QApplication::processEvents(); });
     }
-    for (const TTracePoint& p : result.Points)
-      series.Add(p.X, p.Y, FormatGeneral(p.X, 15, 0), series.SeriesColor);
-    series.Visible = true;
-    FSelectedIndex = ValidSelection(FSelectedIndex, series);
-    if (result.Outcome == TTraceOutcome::NoHit)
+    if (result.Outcome == TTraceOutcome::Traced) {
+      series.Visible = false;
+      series.Clear();
+      for (const TTracePoint& p : result.Points)
+        series.Add(p.X, p.Y, FormatGeneral(p.X, 15, 0), series.SeriesColor);
+      series.Visible = true;
+      FSelectedIndex = ValidSelection(FSelectedIndex, series);
+    } else if (result.Outcome == TTraceOutcome::NoHit) {
+      // A trace that finds nothing keeps the points the user had.
       Prompts().ShowInfo(
           this, QStringLiteral("No curve was found: no scanned column has rows that stand out "
                                "within the line sensitivity. Check the method, the line colour "
                                "and the sensitivities."));
-    else if (result.Outcome == TTraceOutcome::EmptyRange)
+    } else if (result.Outcome == TTraceOutcome::EmptyRange) {
       Prompts().ShowInfo(
           this, QStringLiteral("There is nothing to scan: the digitization region covers no "
                                "picture columns or rows."));
+    }
   }
   series.Active = true;
   series.Visible = true;
-  EnableDataCommands(true);
   btnSeries->setChecked(false);
   miHideSeies->setChecked(false);
-  Grid->setEnabled(true);
+  FollowPointCount();
   RefillTable();
   Chart->update();
 }

@@ -22,6 +22,7 @@ void TMainForm::FollowHandOutcome(const THandOutcome& outcome) {
   switch (outcome.Action) {
     case THandAction::Added:
     case THandAction::Deleted:
+      FollowPointCount();  // the first point added by hand, the last one deleted
       RefillTable();
       break;
     case THandAction::Moved: {

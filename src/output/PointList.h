@@ -64,5 +64,6 @@ struct TPlotStyle {
 };
 
 // Re-applies the pen and the point colours: every point is taken out and added back (so the
-// X order rule then in force applies), labelled with its X.
-void ApplyPlotStyle(TPointSeries& series, const TPlotStyle& style);
+// X order rule then in force applies), labelled with its X. Returns the index the selected point
+// has afterwards, -1 when none is selected.
+int ApplyPlotStyle(TPointSeries& series, const TPlotStyle& style);

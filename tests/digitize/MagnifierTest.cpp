@@ -93,6 +93,19 @@ TEST(Magnifier, ReadoutTexts) {
        "Y=-3 "},
       {"four digits", {0, 0, 3, 3}, {0, 1, 0, 1}, {1, 1}, "X=0.3333 ", "Y=0.6667 "},
       {"scientific", {0, 0, 100, 100}, {0, 1e-5L, 0, 1e9L}, {2, 50}, "X=2E-0007 ", "Y=5E0008 "},
+      // Limits whose binary values do not cancel exactly at zero: zero reads as zero.
+      {"zero between limits that do not cancel exactly",
+       {0, 0, 300, 300},
+       {-1.3L, 1.7L, -1.3L, 1.7L},
+       {130, 170},
+       "X=0 ",
+       "Y=0 "},
+      {"near zero but a pixel's worth away",
+       {0, 0, 300, 300},
+       {-1, 1, -1, 1},
+       {149, 150},
+       "X=-0.006667 ",
+       "Y=0 "},
   };
   for (const auto& c : cases) {
     const TMagnifierReadout r = MagnifierReadout(c.p, c.area, c.axes);
