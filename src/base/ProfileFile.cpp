@@ -3,12 +3,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <optional>
 #include <vector>
 
 #include "base/AppError.h"
 #include "base/NumberText.h"
+#include "base/WholeFile.h"
 
 namespace {
 
@@ -66,6 +66,19 @@ QByteArray TProfileFile::Load() const {
   return file.readAll();
 }
 
+namespace {
+// The whole file for a write to change; nothing when it exists but cannot be read whole, which
+// must not be taken for an empty file (writing would drop every other setting).
+std::optional<QByteArray> LoadForWrite(const QString& path) {
+  QFile file(path);
+  if (!file.exists()) return QByteArray();
+  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+  QByteArray data = file.readAll();
+  if (file.error() != QFileDevice::NoError) return std::nullopt;
+  return data;
+}
+}  // namespace
+
 QString TProfileFile::ReadString(const QString& section, const QString& key,
                                  const QString& defaultValue) const {
   bool inSection = false;
@@ -98,7 +111,10 @@ bool TProfileFile::ReadBool(const QString& section, const QString& key, bool def
 }
 
 void TProfileFile::WriteString(const QString& section, const QString& key, const QString& value) {
-  const QByteArray data = Load();
+  const QString failure = QStringLiteral("Unable to write to %1").arg(FPath);
+  const std::optional<QByteArray> loaded = LoadForWrite(FPath);
+  if (!loaded) throw EAppError(failure);
+  const QByteArray& data = *loaded;
   std::vector<Line> lines = SplitLines(data);
   // New lines take the file's own line end.
   const QByteArray newline = data.contains("\r\n") ? QByteArray("\r\n") : QByteArray("\n");
@@ -133,9 +149,7 @@ void TProfileFile::WriteString(const QString& section, const QString& key, const
 
   QByteArray out;
   for (const Line& line : lines) out += line.text + line.end;
-  QSaveFile file(FPath);
-  if (!file.open(QIODevice::WriteOnly) || file.write(out) != out.size() || !file.commit())
-    throw EAppError(QStringLiteral("Unable to write to %1").arg(FPath));
+  if (WriteWholeFile(FPath, out)) throw EAppError(failure);
 }
 
 void TProfileFile::WriteInteger(const QString& section, const QString& key, int64_t value) {

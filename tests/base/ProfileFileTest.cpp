@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "SmallFileSystem.h"
 #include "base/AppError.h"
 #include "base/ProfileFile.h"
 
@@ -72,6 +73,33 @@ TEST(ProfileFile, RefusedWriteNamesTheFile) {
   } catch (const EAppError& e) {
     EXPECT_EQ(e.Message(), "Unable to write to " + path);
   }
+}
+
+// A settings file that cannot be read is not taken for an empty one: writing a key would
+// otherwise replace every other setting.
+TEST(ProfileFile, UnreadableFileIsNotReplaced) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  ASSERT_TRUE(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner |
+                                                    QFile::ExeOwner | QFile::ReadOther |
+                                                    QFile::WriteOther | QFile::ExeOther));
+  const QString path = dir.path() + "/vantrel.ini";
+  const QByteArray old = "[Options]\nGridColor=clRed\n[Path]\nCurrentPath=/charts/\n";
+  WriteAll(path, old);
+  ASSERT_TRUE(GiveToOrdinaryUser(path, 0200));  // writable, not readable
+  QString message;
+  {
+    TOrdinaryUserScope user;
+    ASSERT_TRUE(user.Active());
+    try {
+      TProfileFile(path).WriteString("Path", "CurrentPath", "/new/");
+    } catch (const EAppError& e) {
+      message = e.Message();
+    }
+  }
+  EXPECT_EQ(message, "Unable to write to " + path);
+  ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
+  EXPECT_TRUE(SameBytes(ReadAll(path), old));
 }
 
 TEST(ProfileFile, LongValuesAreCut) {
