@@ -7,7 +7,8 @@
 // The settings file: an INI text file read and written by section and key, names matched
 // without regard to case. Every operation goes to the file itself, so a write reaches the
 // disk before it returns and every other line keeps its bytes (line ends included). Each write
-// replaces the file whole or not at all (see WriteWholeFile).
+// reads the file afresh under a lock shared with other running copies of the program, so their
+// keys survive ours, and replaces it whole or not at all (see WriteWholeFile).
 class TProfileFile {
  public:
   explicit TProfileFile(QString path);
