@@ -100,8 +100,10 @@ class TDescriptor {
 // Devices and pipes cannot be replaced by another file; there is nothing in them to lose.
 std::optional<TFileWriteFailure> WriteToSpecialFile(const QByteArray& target,
                                                     const QByteArray& bytes) {
-  TDescriptor fd(::open(target.constData(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
+  // A pipe nobody reads would block the open for good: refused at once instead (ENXIO).
+  TDescriptor fd(::open(target.constData(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
   if (fd.Get() < 0) return OpeningFailure(errno);
+  ::fcntl(fd.Get(), F_SETFL, ::fcntl(fd.Get(), F_GETFL) & ~O_NONBLOCK);
   if (!WriteAll(fd.Get(), bytes.constData(), bytes.size())) return WritingFailure(errno);
   if (!CloseChecked(fd.Release())) return WritingFailure(errno);
   return std::nullopt;
@@ -193,7 +195,9 @@ std::optional<TFileWriteFailure> WriteWholeFile(const QString& path, const QByte
   if (exists) {
     // Owner and group as before where the system allows it (it does for the owner itself, and
     // for an administrator saving someone else's file); the mode in any case.
-    if (old.st_uid != ::geteuid() || old.st_gid != ::getegid())
+    struct stat fresh {};
+    if (::fstat(fd.Get(), &fresh) == 0 &&
+        (fresh.st_uid != old.st_uid || fresh.st_gid != old.st_gid))
       (void)!::fchown(fd.Get(), old.st_uid, old.st_gid);
     (void)!::fchmod(fd.Get(), old.st_mode & 07777);
   }

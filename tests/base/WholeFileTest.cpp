@@ -3,10 +3,13 @@
 // keeps every byte, or the new bytes arrive whole.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <cerrno>
 #include <functional>
 
 #include "SmallFileSystem.h"
@@ -208,8 +211,8 @@ TEST(WholeFile, ReadOnlyFolderIsWrittenInPlace) {
   }
 }
 
-// Replacing a file keeps what makes it the user's file: its permissions, a symbolic link to it,
-// and the refusal of a file the user may not write.
+// Replacing a file keeps what makes it the user's file: its permissions and owner, a symbolic
+// link to it, and the refusal of a file the user may not write.
 TEST(WholeFile, ReplacingKeepsTheFilesPermissionsAndLinks) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
@@ -224,6 +227,27 @@ TEST(WholeFile, ReplacingKeepsTheFilesPermissionsAndLinks) {
   EXPECT_TRUE(QFileInfo(link).isSymLink()) << "the link was replaced by a file";
   EXPECT_EQ(ReadAll(target), QByteArray("new\r\n"));
   EXPECT_EQ(ModeOf(target), 0640u);
+
+  // An administrator saving a user's file leaves it the user's.
+  if (::geteuid() == 0) {
+    ASSERT_TRUE(GiveToOrdinaryUser(target, 0640));
+    EXPECT_FALSE(WriteWholeFile(target, "by the administrator\r\n"));
+    struct stat owner {};
+    ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &owner), 0);
+    EXPECT_EQ(owner.st_uid, TOrdinaryUserScope::kUser);
+    EXPECT_EQ(owner.st_gid, TOrdinaryUserScope::kGroup);
+    EXPECT_EQ(ReadAll(target), QByteArray("by the administrator\r\n"));
+    ASSERT_TRUE(WriteAll(target, "new\r\n"));
+  }
+
+  // A pipe nobody reads is refused at once instead of waited on, and stays a pipe.
+  const QString pipe = dir.filePath("pipe.dat");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+  const auto refusedPipe = WriteWholeFile(pipe, "x\r\n");
+  ASSERT_TRUE(refusedPipe);
+  EXPECT_EQ(refusedPipe->ErrorCode, ENXIO);
+  EXPECT_FALSE(QFileInfo(pipe).isFile());
+  ASSERT_TRUE(QFile::remove(pipe));
 
   const QString fresh = dir.filePath("fresh.dat");
   EXPECT_FALSE(WriteWholeFile(fresh, ""));
