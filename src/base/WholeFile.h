@@ -17,7 +17,9 @@ struct TFileWriteFailure {
 // write, the flush to the disk and the close are checked, and only then is the new file renamed
 // over the old one. Any failure removes the new file, so the old one is untouched. A symbolic
 // link is followed: the link stays and its target receives the bytes. An existing file that may
-// not be written is refused (EACCES), as is a folder (EISDIR).
+// not be written is refused (EACCES), as is a folder (EISDIR). A device or pipe, which cannot be
+// replaced and holds nothing to lose, is written directly; a pipe nobody reads is refused (ENXIO)
+// rather than waited on.
 //
 // When the folder does not allow creating a file but the file itself may be read and written,
 // the file is overwritten in place: its old bytes are read into memory first, the disk space the
