@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/fsuid.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -21,11 +22,22 @@
 // mounted over a fresh temporary folder, unmounted again at the end of the scope. Mounting
 // needs the administrator's rights; where the system refuses, Mounted() is false and Reason()
 // says why, so the test can skip with that notice.
+//
+// The mount is made in a mount namespace of the test thread's own, so that it is seen by this
+// thread (and processes it starts) only and disappears with the test process even when a test
+// is killed before it could unmount.
 class TSmallFileSystem {
  public:
   explicit TSmallFileSystem(qint64 bytes = 256 * 1024) {
     if (!FFolder.isValid()) {
       FReason = QStringLiteral("no temporary folder");
+      return;
+    }
+    if (!EnterPrivateMounts()) {
+      FReason = QStringLiteral(
+                    "cannot make a private mount namespace here (%1); the full-disk "
+                    "cases need the right to mount")
+                    .arg(QString::fromLocal8Bit(std::strerror(errno)));
       return;
     }
     const QByteArray where = QFile::encodeName(FFolder.path());
@@ -79,6 +91,15 @@ class TSmallFileSystem {
   }
 
  private:
+  // Once per thread: a mount namespace of its own, whose mounts do not propagate back.
+  static bool EnterPrivateMounts() {
+    thread_local bool entered = false;
+    if (!entered)
+      entered = ::unshare(CLONE_NEWNS) == 0 &&
+                ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+    return entered;
+  }
+
   QTemporaryDir FFolder;
   bool FMounted = false;
   QString FReason;

@@ -8,6 +8,12 @@
 # Usage: full-disk.sh PATH-TO-vantrel_writer_probe
 set -u
 probe=${1:?usage: full-disk.sh PATH-TO-vantrel_writer_probe}
+# The script runs in a mount namespace of its own where it can, so its mount disappears with it
+# even when it is killed before it could unmount.
+if [ -z "${VANTREL_FULL_DISK_NAMESPACE:-}" ] && unshare --mount --propagation private true \
+  2>/dev/null; then
+  VANTREL_FULL_DISK_NAMESPACE=1 exec unshare --mount --propagation private "$0" "$@"
+fi
 page=4096
 work=$(mktemp -d) || exit 1
 chmod 0755 "$work"  # an ordinary user runs the probe in the last part
