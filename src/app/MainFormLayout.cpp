@@ -386,7 +386,14 @@ void TMainForm::BuildToolbox() {
   PageControl->addTab(tabImage, QStringLiteral("Picture"));
   tabImage->setEnabled(false);
 
-  ToolWindow97->setWidget(PageControl);
+  // The pages keep their designed size; a dock made wider by the table beside them centres them.
+  auto* toolboxClient = new QWidget;
+  auto* toolboxLayout = new QHBoxLayout(toolboxClient);
+  toolboxLayout->setContentsMargins(0, 0, 0, 0);
+  toolboxLayout->addStretch();
+  toolboxLayout->addWidget(PageControl);
+  toolboxLayout->addStretch();
+  ToolWindow97->setWidget(toolboxClient);
   addDockWidget(Qt::RightDockWidgetArea, ToolWindow97);
 }
 

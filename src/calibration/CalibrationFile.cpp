@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -11,6 +10,7 @@
 
 #include "base/AppError.h"
 #include "base/NumberText.h"
+#include "base/WholeFile.h"
 #include "calibration/AxisRange.h"
 
 QString FormatCalibrationNumber(long double value) {
@@ -121,18 +121,13 @@ std::optional<TCalibration> ParseCalibration(const QByteArray& bytes) {
 }
 
 void WriteCalibrationFile(const QString& path, const TCalibration& calibration) {
-  QSaveFile file(path);
-  // Folders that allow writing the file but not creating a temporary one beside it.
-  file.setDirectWriteFallback(true);
-  if (!file.open(QIODevice::WriteOnly))
+  const auto failure = WriteWholeFile(path, FormatCalibration(calibration));
+  if (!failure) return;
+  const QString reason = qt_error_string(failure->ErrorCode);
+  if (failure->WhileOpening)
     throw EAppError(QStringLiteral("Cannot create file \"%1\". %2")
-                        .arg(QDir::toNativeSeparators(path), file.errorString()));
-  const QByteArray text = FormatCalibration(calibration);
-  if (file.write(text) != text.size() || !file.commit()) {
-    const QString reason = file.errorString();
-    file.cancelWriting();
-    throw EAppError(reason);
-  }
+                        .arg(QDir::toNativeSeparators(path), reason));
+  throw EAppError(reason);
 }
 
 std::optional<TCalibration> ReadCalibrationFile(const QString& path) {

@@ -44,8 +44,9 @@ QByteArray FormatCalibration(const TCalibration& calibration);
 // take (not increasing, or undrawable): each message names the line or the axis. All or nothing.
 std::optional<TCalibration> ParseCalibration(const QByteArray& bytes);
 
-// Creates or replaces the file as a whole; EAppError with the system's text on failure, and the
-// old file, if any, stays as it was.
+// Creates or replaces the file as a whole (see WriteWholeFile); EAppError with the system's text
+// on failure ("Cannot create file ..." when it cannot even be created), and the old file, if any,
+// stays as it was.
 void WriteCalibrationFile(const QString& path, const TCalibration& calibration);
 
 // Reads and parses the file, as ParseCalibration; EAppError when it cannot be read or is larger

@@ -107,7 +107,8 @@ namespace {
 // for its lifetime, and enables exactly those again afterwards.
 class TFrozenCommands {
  public:
-  TFrozenCommands(QWidget* window, std::initializer_list<QWidget*> surfaces) {
+  TFrozenCommands(QWidget* window, std::initializer_list<QWidget*> surfaces)
+      : FWindow(window), FFocus(QApplication::focusWidget()) {
     for (QWidget* w : surfaces)
       if (w->isEnabled()) FWidgets.emplace_back(w);
     for (QAction* a : window->findChildren<QAction*>())
@@ -120,11 +121,18 @@ class TFrozenCommands {
       if (w) w->setEnabled(true);
     for (const QPointer<QAction>& a : FActions)
       if (a) a->setEnabled(true);
+    // Disabling took the keyboard focus away from the control that had it; without it the
+    // window's keys (F2, the method keys) would reach nothing.
+    if (FFocus != nullptr && FFocus->isEnabled())
+      FFocus->setFocus(Qt::OtherFocusReason);
+    else if (FWindow != nullptr)
+      FWindow->setFocus(Qt::OtherFocusReason);
   }
   TFrozenCommands(const TFrozenCommands&) = delete;
   TFrozenCommands& operator=(const TFrozenCommands&) = delete;
 
  private:
+  QPointer<QWidget> FWindow, FFocus;
   std::vector<QPointer<QWidget>> FWidgets;
   std::vector<QPointer<QAction>> FActions;
 };

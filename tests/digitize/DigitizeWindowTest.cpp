@@ -258,11 +258,15 @@ TEST_F(WindowTest, CommandsKeepTheirStateWhileATraceRuns) {
     form.miTable->trigger();
     form.chInvert->click();
   };
+  form.activateWindow();
+  form.spXIncrement->setFocus();
+  ASSERT_TRUE(form.spXIncrement->hasFocus());
   QTimer timer;
   QObject::connect(&timer, &QTimer::timeout, poke);
   timer.start(0);
   form.btnDigital->click();
   timer.stop();
+  EXPECT_TRUE(form.spXIncrement->hasFocus()) << "the keys still reach the control afterwards";
   ASSERT_GT(attempts, 0) << "the trace processed events";
   EXPECT_TRUE(form.btnStretch->isChecked());
   EXPECT_TRUE(form.miStretch->isChecked());
