@@ -111,6 +111,15 @@ TEST(PicturePreview, TheDialogDecodesOffTheWindowThreadAndShowsTheLatestSelectio
     EXPECT_EQ(shown.size(), QSize(176, 88));
     EXPECT_EQ(shown.pixelColor(88, 44), QColor(255, 0, 0));
 
+    // A metafile's text is drawn on the worker thread too.
+    emit dialog->currentChanged(QStringLiteral(VANTREL_FIXTURES_DIR "/metafile/text.wmf"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !preview->pixmap().isNull(); }, 20000));
+    const QImage text = preview->pixmap().toImage();
+    int dark = 0;
+    for (int y = 0; y < text.height(); ++y)
+      for (int x = 0; x < text.width(); ++x) dark += qGray(text.pixel(x, y)) < 128;
+    EXPECT_GT(dark, 100) << "the glyphs are missing";
+
     // The dialog closes while a decode runs: its result goes nowhere.
     emit dialog->currentChanged(d + "/scans.jpg");
     checked = true;
