@@ -108,8 +108,9 @@ inline QByteArray EmfOfManyRecords(qsizetype records, int width = 96, int height
 }
 
 // A progressive grayscale JPEG of side x side white pixels whose second scan (the first one for
-// the AC coefficients, at full precision) is repeated `repeats` times. The decoding library
-// accepts each repeat as valid and decodes it over the whole picture again.
+// the AC coefficients, at full precision) is followed by `repeats` copies of itself, 2 + repeats
+// scans in all. The decoding library accepts each copy as valid and decodes it over the whole
+// picture again.
 inline QByteArray JpegRepeatingOneScan(int side, int repeats) {
   jpeg_compress_struct info{};
   jpeg_error_mgr error{};
