@@ -115,20 +115,32 @@ bool TMainForm::FormKeyDown(int key, Qt::KeyboardModifiers shift) {
     Platform().SetCursorPos(p);
     return true;
   }
+  // Repeated presses of one key undo together.
+  const QString keyGroup = QStringLiteral("key %1 %2").arg(key).arg(shiftHeld ? 1 : 0);
   // Stage 3: Shift with an arrow shifts a range (and the key is then spent).
   if (shiftHeld && !binding) {
-    if (key == Qt::Key_Left) spbtnXTopClick();
-    if (key == Qt::Key_Up) spbtnYTopClick();
-    if (key == Qt::Key_Right) spbtnXBottomClick();
-    if (key == Qt::Key_Down) spbtnYBottomClick();
+    Undoable(
+        QStringLiteral("Shift Range"),
+        [&] {
+          if (key == Qt::Key_Left) spbtnXTopClick();
+          if (key == Qt::Key_Up) spbtnYTopClick();
+          if (key == Qt::Key_Right) spbtnXBottomClick();
+          if (key == Qt::Key_Down) spbtnYBottomClick();
+        },
+        keyGroup);
     return true;
   }
   // Stage 4: Ctrl with an arrow widens or narrows a range.
   if (ctrlHeld && !binding) {
-    if (key == Qt::Key_Left) ScaleAxisRange(true, true);
-    if (key == Qt::Key_Right) ScaleAxisRange(true, false);
-    if (key == Qt::Key_Up) ScaleAxisRange(false, true);
-    if (key == Qt::Key_Down) ScaleAxisRange(false, false);
+    Undoable(
+        QStringLiteral("Scale Range"),
+        [&] {
+          if (key == Qt::Key_Left) ScaleAxisRange(true, true);
+          if (key == Qt::Key_Right) ScaleAxisRange(true, false);
+          if (key == Qt::Key_Up) ScaleAxisRange(false, true);
+          if (key == Qt::Key_Down) ScaleAxisRange(false, false);
+        },
+        keyGroup);
     return true;
   }
   return false;

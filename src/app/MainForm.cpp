@@ -609,6 +609,20 @@ void TMainForm::ConnectHandlers() {
       RunGuarded(this, [this, handler] { (this->*handler)(); });
     };
   };
+  // A handler whose change the user can take back with Edit > Undo.
+  const auto undoable = [this](const char* name, void (TMainForm::*handler)(),
+                               const char* group = nullptr) {
+    return [this, name, handler, group] {
+      if (FTracing) return;
+      RunGuarded(this, [&] {
+        Undoable(
+            QString::fromLatin1(name), [this, handler] { (this->*handler)(); },
+            group ? QString::fromLatin1(group) : QString());
+      });
+    };
+  };
+  connect(miUndo, &QAction::triggered, this, on(&TMainForm::miUndoClick));
+  connect(miRedo, &QAction::triggered, this, on(&TMainForm::miRedoClick));
   connect(miExit, &QAction::triggered, this, on(&TMainForm::miExitClick));
   connect(btnExit, &QToolButton::clicked, this, on(&TMainForm::miExitClick));
   connect(miTools, &QAction::triggered, this, on(&TMainForm::miToolsClick));
@@ -637,12 +651,18 @@ void TMainForm::ConnectHandlers() {
             [this, mode] { RunGuarded(this, [this, mode] { PointSetToolsClick(mode); }); });
   }
   connect(btnAxisSet, &QToolButton::clicked, this, on(&TMainForm::btnAxisSetClick));
-  Chart->OnClickBackground = [this](Qt::MouseButton b, Qt::KeyboardModifiers m, int x, int y) {
-    RunGuarded(this, [&] { ChartClickBackground(b, m, x, y); });
+  // A click adds, moves or deletes a point, or completes a binding: each can be undone.
+  const auto clickName = [](const TWorkspaceState& before, const TWorkspaceState& after) {
+    return QString::fromLatin1(PlotClickChangeName(before, after));
   };
-  Chart->OnClickSeries = [this](TChartSeries s, int i, Qt::MouseButton b, Qt::KeyboardModifiers m,
-                                int x, int y) {
-    RunGuarded(this, [&] { ChartClickSeries(s, i, b, m, x, y); });
+  Chart->OnClickBackground = [this, clickName](Qt::MouseButton b, Qt::KeyboardModifiers m, int x,
+                                               int y) {
+    RunGuarded(this, [&] { UndoableNamed(clickName, [&] { ChartClickBackground(b, m, x, y); }); });
+  };
+  Chart->OnClickSeries = [this, clickName](TChartSeries s, int i, Qt::MouseButton b,
+                                           Qt::KeyboardModifiers m, int x, int y) {
+    RunGuarded(this,
+               [&] { UndoableNamed(clickName, [&] { ChartClickSeries(s, i, b, m, x, y); }); });
   };
   Chart->OnMouseMove = [this](Qt::MouseButtons b, Qt::KeyboardModifiers m, int x, int y) {
     RunGuarded(this, [&] { ChartMouseMove(b, m, x, y); });
@@ -658,24 +678,31 @@ void TMainForm::ConnectHandlers() {
     field->OnChange = [this, field] {
       RunGuarded(this, [this, field] { RegionFieldChange(field); });
     };
-  connect(spbtnX->TopButton, &QToolButton::clicked, this, on(&TMainForm::spbtnXTopClick));
-  connect(spbtnX->BottomButton, &QToolButton::clicked, this, on(&TMainForm::spbtnXBottomClick));
-  connect(spbtnY->TopButton, &QToolButton::clicked, this, on(&TMainForm::spbtnYTopClick));
-  connect(spbtnY->BottomButton, &QToolButton::clicked, this, on(&TMainForm::spbtnYBottomClick));
+  connect(spbtnX->TopButton, &QToolButton::clicked, this,
+          undoable("Shift Range", &TMainForm::spbtnXTopClick, "shift X left"));
+  connect(spbtnX->BottomButton, &QToolButton::clicked, this,
+          undoable("Shift Range", &TMainForm::spbtnXBottomClick, "shift X right"));
+  connect(spbtnY->TopButton, &QToolButton::clicked, this,
+          undoable("Shift Range", &TMainForm::spbtnYTopClick, "shift Y up"));
+  connect(spbtnY->BottomButton, &QToolButton::clicked, this,
+          undoable("Shift Range", &TMainForm::spbtnYBottomClick, "shift Y down"));
   connect(btnSave, &QPushButton::clicked, this, on(&TMainForm::btnSaveClick));
-  connect(btnDigital, &QToolButton::clicked, this, on(&TMainForm::btnDigitalClick));
+  connect(btnDigital, &QToolButton::clicked, this, undoable("Trace", &TMainForm::btnDigitalClick));
   connect(miScan, &QAction::triggered, this, on(&TMainForm::miScanClick));
   connect(miSource, &QAction::triggered, this, on(&TMainForm::miSourceClick));
-  connect(miDigitize, &QAction::triggered, this, on(&TMainForm::btnDigitalClick));
-  connect(btnClearSeies, &QToolButton::clicked, this, on(&TMainForm::btnClearSeiesClick));
-  connect(miClearSeies, &QAction::triggered, this, on(&TMainForm::btnClearSeiesClick));
+  connect(miDigitize, &QAction::triggered, this, undoable("Trace", &TMainForm::btnDigitalClick));
+  connect(btnClearSeies, &QToolButton::clicked, this,
+          undoable("Remove All Data", &TMainForm::btnClearSeiesClick));
+  connect(miClearSeies, &QAction::triggered, this,
+          undoable("Remove All Data", &TMainForm::btnClearSeiesClick));
   connect(btnSaveData, &QToolButton::clicked, this, on(&TMainForm::btnSaveDataClick));
   connect(miSaveData, &QAction::triggered, this, on(&TMainForm::btnSaveDataClick));
   connect(btnCopy, &QToolButton::clicked, this, on(&TMainForm::btnCopyClick));
   connect(miCopy, &QAction::triggered, this, on(&TMainForm::btnCopyClick));
   Chart->OnDblClick = on(&TMainForm::ChartDblClick);
   ConnectTableHandlers();
-  connect(btnLoad, &QPushButton::clicked, this, on(&TMainForm::btnLoadClick));
+  connect(btnLoad, &QPushButton::clicked, this,
+          undoable("Load Calibration", &TMainForm::btnLoadClick));
   connect(pmiRegion, &QAction::triggered, this, [this] { SetRegionStyle(glRegion); });
   connect(pmiContour, &QAction::triggered, this, [this] { SetRegionStyle(glContour); });
   connect(StepBox, &QComboBox::activated, this, on(&TMainForm::StepBoxChange));
@@ -699,8 +726,8 @@ void TMainForm::ConnectHandlers() {
   connect(chInvert, &QCheckBox::clicked, this, on(&TMainForm::Changed));
   connect(btnReset, &QPushButton::clicked, this, on(&TMainForm::btnResetClick));
   AttachLimitHandlers();
-  spXIncrement->OnChange = on(&TMainForm::spXIncrementChange);
-  spYIncrement->OnChange = on(&TMainForm::spYIncrementChange);
+  spXIncrement->OnChange = undoable("Limit Change", &TMainForm::spXIncrementChange, "X step");
+  spYIncrement->OnChange = undoable("Limit Change", &TMainForm::spYIncrementChange, "Y step");
   spStep->OnChange = on(&TMainForm::spStepChange);
   spNumberPoints->OnChange = on(&TMainForm::spNumberPointsChange);
 }

@@ -21,6 +21,8 @@
 
 #include "app/SpinEdit.h"
 #include "app/StatusBar.h"
+#include "app/WorkspaceState.h"
+#include "base/UndoHistory.h"
 #include "calibration/Binding.h"
 #include "digitize/ManualEdit.h"
 #include "digitize/StepControl.h"
@@ -84,6 +86,8 @@ class TMainForm : public QMainWindow {
   QAction* miScan;
   QAction* miSource;
   QAction* miExit;
+  QAction* miUndo;
+  QAction* miRedo;
   QAction* miCopy;
   QAction* miPaste;
   QAction* miClearSeies;
@@ -364,6 +368,24 @@ class TMainForm : public QMainWindow {
   void ChartDblClick();
   void PickLineColor();
   TColor LineColor() const;
+
+  // ---- undo and redo over the points and the calibration
+  TWorkspaceState CurrentState() const;
+  void RestoreState(const TWorkspaceState& state);
+  // Runs a change and records it for undo under the name when it changed the state; changes of
+  // one group that follow each other make one entry.
+  void Undoable(const QString& name, const std::function<void()>& change,
+                const QString& group = QString());
+  // The same with the name chosen from the states before and after the change.
+  void UndoableNamed(
+      const std::function<QString(const TWorkspaceState&, const TWorkspaceState&)>& name,
+      const std::function<void()>& change, const QString& group = QString());
+  void UpdateUndoCommands();
+  void ClearUndoHistory();
+  void miUndoClick();
+  void miRedoClick();
+  TUndoHistory<TWorkspaceState> FHistory;
+  bool FRecordingChange = false;
 
   // ---- binding mode and region style (images and menu ticks)
   int BindingMode() const;  // 0, 1, 2 for 2, 3, 4 points

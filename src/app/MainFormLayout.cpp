@@ -106,6 +106,13 @@ void TMainForm::BuildMenus() {
       MenuItem(mnFile, "miExit", QStringLiteral("Exit"), QKeySequence(QStringLiteral("Ctrl+Q")));
 
   mnEdit = bar->addMenu(QStringLiteral("Edit"));
+  miUndo = MenuItem(mnEdit, "miUndo", QStringLiteral("Undo"), QKeySequence::Undo);
+  miRedo = MenuItem(mnEdit, "miRedo", QStringLiteral("Redo"));
+  miRedo->setShortcuts({QKeySequence(QStringLiteral("Ctrl+Shift+Z")),
+                        QKeySequence(QStringLiteral("Ctrl+Y"))});
+  miUndo->setEnabled(false);
+  miRedo->setEnabled(false);
+  mnEdit->addSeparator();
   miCopy = MenuItem(mnEdit, "miCopy", QStringLiteral("Copy"));
   miCopy->setEnabled(false);
   miPaste = MenuItem(mnEdit, "miPaste", QStringLiteral("Paste"));

@@ -81,8 +81,21 @@ void TMainForm::spYIncrementChange() {
 }
 
 void TMainForm::AttachLimitHandlers() {
-  spXMin->OnChange = [this] { spXMinChange(); };
-  spXMax->OnChange = [this] { spXMaxChange(); };
-  spYMin->OnChange = [this] { spYMinChange(); };
-  spYMax->OnChange = [this] { spYMaxChange(); };
+  // The keystrokes typed into one field undo together.
+  spXMin->OnChange = [this] {
+    Undoable(
+        QStringLiteral("Limit Change"), [this] { spXMinChange(); }, QStringLiteral("X minimum"));
+  };
+  spXMax->OnChange = [this] {
+    Undoable(
+        QStringLiteral("Limit Change"), [this] { spXMaxChange(); }, QStringLiteral("X maximum"));
+  };
+  spYMin->OnChange = [this] {
+    Undoable(
+        QStringLiteral("Limit Change"), [this] { spYMinChange(); }, QStringLiteral("Y minimum"));
+  };
+  spYMax->OnChange = [this] {
+    Undoable(
+        QStringLiteral("Limit Change"), [this] { spYMaxChange(); }, QStringLiteral("Y maximum"));
+  };
 }

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <cstddef>
+#include <utility>
 #include <vector>
 
 #include "base/ColorText.h"
@@ -21,6 +22,8 @@ class TPointSeries {
   // its X; otherwise it is appended. Returns the index it received.
   size_t Add(double x, double y, const QString& label, TColor color);
   void Clear() { FPoints.clear(); }
+  // Replaces every point as given, in that order (an undo puts the points back as they were).
+  void Assign(std::vector<TSeriesPoint> points) { FPoints = std::move(points); }
   void Delete(size_t index) { FPoints.erase(FPoints.begin() + static_cast<std::ptrdiff_t>(index)); }
 
   // Only the rule changes: points already in the list keep their order.

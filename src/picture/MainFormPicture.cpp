@@ -121,11 +121,11 @@ void TMainForm::TakeOverPicture(TDecodedPicture picture, const QString& title,
   ApplyAdjustments();
   ShowPictureInfo(title, name);
   btnStretchClick();
+  ClearUndoHistory();  // the changes made on the last picture are not this one's to undo
 }
 
 void TMainForm::EnablePictureCommands() {
-  SetButtonEnabled(btnSaveData, false);
-  miSaveData->setEnabled(false);
+  FollowPointCount();  // the points stay with a new picture, and so do their commands
   for (QToolButton* b : {btnStretch, btnAxisSet, btnRegSet, btnDigital, btnClear})
     SetButtonEnabled(b, true);
   for (QAction* a : {miStretch, miAxisSet, miDigitize, miHideImage}) a->setEnabled(true);
