@@ -74,8 +74,12 @@ void TMainForm::btnSaveClick() {
 void TMainForm::btnLoadClick() {
   const auto path = Prompts().OpenFile(this, FCurrentPath, kCalibrationDialogFilter, false);
   if (!path) return;
-  const std::optional<TCalibration> calibration = ReadCalibrationFile(*path);
-  if (!calibration) return;  // not a calibration file: ignored
+  LoadCalibrationFile(*path);
+}
+
+bool TMainForm::LoadCalibrationFile(const QString& path) {
+  const std::optional<TCalibration> calibration = ReadCalibrationFile(path);
+  if (!calibration) return false;  // not a calibration file: ignored
   FPicXMin = calibration->Extent.XMin;
   FPicXMax = calibration->Extent.XMax;
   FPicYMin = calibration->Extent.YMin;
@@ -92,6 +96,7 @@ void TMainForm::btnLoadClick() {
   }
   spXIncrement->SetValue(calibration->XIncrement);
   spYIncrement->SetValue(calibration->YIncrement);
+  return true;
 }
 
 // ---- digitization region
