@@ -2,8 +2,10 @@
 #include <QTimer>
 #include <cstdio>
 
+#include "app/AppIcon.h"
 #include "app/Application.h"
 #include "app/FileArguments.h"
+#include "app/Installation.h"
 #include "app/MainForm.h"
 
 namespace {
@@ -39,6 +41,9 @@ int main(int argc, char** argv) {
   TApplication app(argc, argv);
   const TCommandLine command = ParseCommandLine(app.arguments(), VANTREL_VERSION);
   if (const int code = Answer(command); code >= 0) return code;
+  // Window systems find the desktop entry (and its icon) by this name.
+  QGuiApplication::setDesktopFileName(kDesktopId);
+  QApplication::setWindowIcon(AppIcon());
   TMainForm mainForm;
   mainForm.CreateDialogs();
   mainForm.show();

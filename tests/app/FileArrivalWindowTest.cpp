@@ -9,6 +9,7 @@
 #include <QTest>
 #include <QUrl>
 
+#include "app/AboutBox.h"
 #include "app/RecentFiles.h"
 #include "app/WindowFixture.h"
 #include "plot/Chart.h"
@@ -267,4 +268,18 @@ TEST_F(FileArrivalTest, UnusedTheSettingsFileHasNoRecentPictures) {
   const QByteArray settings = ReadFile(UserSettingsPath());
   ASSERT_FALSE(settings.isEmpty());
   EXPECT_FALSE(settings.contains("RecentPictures")) << settings.toStdString();
+}
+
+TEST_F(FileArrivalTest, HelpFindsTheInstalledGuide) {
+  TMainForm& form = Start();
+  WriteFile(Root() + "/share/doc/vantrel/user-guide.html", "<html></html>");
+  QTest::keyClick(&form, Qt::Key_F1);
+  EXPECT_EQ(TestPlatform->Opened, QStringList({Root() + "/share/doc/vantrel/user-guide.html"}));
+}
+
+TEST_F(FileArrivalTest, AboutBoxShowsTheApplicationIcon) {
+  TMainForm& form = Start();
+  const auto* icon = form.AboutBox->findChild<QLabel*>("imgIcon");
+  ASSERT_NE(icon, nullptr);
+  EXPECT_FALSE(icon->pixmap().isNull());
 }
