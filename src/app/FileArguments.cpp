@@ -45,7 +45,8 @@ TCommandLine ParseCommandLine(const QStringList& arguments, const QString& versi
     result.Text = parser.errorText();
     return result;
   }
-  if (parser.isSet(helpOption)) {
+  // --help-all would add Qt's own options, which this program leaves to Qt: the same help.
+  if (parser.isSet(helpOption) || parser.isSet(QStringLiteral("help-all"))) {
     result.Action = TCommandLine::TAction::ShowHelp;
     result.Text = parser.helpText();
     return result;

@@ -78,7 +78,8 @@ TEST(FileArguments, HelpVersionAndErrors) {
   EXPECT_EQ(help.Action, TAction::ShowHelp);
   for (const char* part : {"[PICTURE]", "--calibration <FILE.cal>", "--version", "--help"})
     EXPECT_TRUE(help.Text.contains(QLatin1String(part))) << part << "\n" << help.Text.toStdString();
-  EXPECT_EQ(Parse({"-h"}).Action, TAction::ShowHelp);
+  for (const char* option : {"-h", "--help-all"})
+    EXPECT_EQ(Parse({QString::fromLatin1(option)}).Action, TAction::ShowHelp) << option;
 
   for (const char* option : {"--version", "-v"}) {
     const TCommandLine version = Parse({QString::fromLatin1(option)});
