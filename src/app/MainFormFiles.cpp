@@ -13,6 +13,7 @@
 #include "app/MainForm.h"
 #include "app/Prompts.h"
 #include "app/RecentFiles.h"
+#include "base/AppError.h"
 #include "base/ProfileFile.h"
 
 namespace {
@@ -80,13 +81,25 @@ void TMainForm::RefreshRecentMenu() {
   mnRecent->menuAction()->setEnabled(!paths.isEmpty());
 }
 
+namespace {
+// Stores the list as a side effect of opening a picture or of finding one gone. A settings file
+// that refuses the write must not look like a failed open: the list stays as it was, and saving
+// the settings at close reports the file.
+void StoreRecentPictures(TProfileFile& ini, const QStringList& paths) {
+  try {
+    WriteRecentPictures(ini, paths);
+  } catch (const EAppError&) {
+  }
+}
+}  // namespace
+
 void TMainForm::RememberRecentPicture(const QString& path) {
-  WriteRecentPictures(*FIni, WithRecentPicture(ReadRecentPictures(*FIni), path));
+  StoreRecentPictures(*FIni, WithRecentPicture(ReadRecentPictures(*FIni), path));
 }
 
 void TMainForm::OpenRecentPicture(const QString& path) {
   if (!QFileInfo(path).isFile()) {
-    WriteRecentPictures(*FIni, WithoutRecentPicture(ReadRecentPictures(*FIni), path));
+    StoreRecentPictures(*FIni, WithoutRecentPicture(ReadRecentPictures(*FIni), path));
     RefreshRecentMenu();
     Prompts().ShowException(
         this, QStringLiteral("The picture \"%1\" no longer exists. It has been removed from the "

@@ -270,6 +270,22 @@ TEST_F(FileArrivalTest, UnusedTheSettingsFileHasNoRecentPictures) {
   EXPECT_FALSE(settings.contains("RecentPictures")) << settings.toStdString();
 }
 
+TEST_F(FileArrivalTest, ASettingsFileThatCannotBeWrittenDoesNotSpoilAnOpen) {
+  // A folder where the settings file should be: every write to it fails.
+  ASSERT_TRUE(QDir().mkpath(UserSettingsPath()));
+  TMainForm& form = Start();
+  Scripted->NextPath = kSamples + "/glow-on-dark.png";
+  form.miOpenFile->trigger();
+  EXPECT_TRUE(form.HasPicture());
+  EXPECT_EQ(form.Chart->Title(), "glow-on-dark");
+  EXPECT_TRUE(Scripted->Exceptions.isEmpty())
+      << "the picture opened; the settings file is reported when the settings are saved: "
+      << Scripted->Exceptions.join(";").toStdString();
+  Close();
+  ASSERT_EQ(Scripted->Exceptions.size(), 1);
+  EXPECT_TRUE(Scripted->Exceptions[0].startsWith("Unable to write to"));
+}
+
 TEST_F(FileArrivalTest, HelpFindsTheInstalledGuide) {
   TMainForm& form = Start();
   WriteFile(Root() + "/share/doc/vantrel/user-guide.html", "<html></html>");
