@@ -8,6 +8,7 @@
 #include <QMimeData>
 #include <QTest>
 #include <QUrl>
+#include <memory>
 
 #include "app/AboutBox.h"
 #include "app/RecentFiles.h"
@@ -31,15 +32,15 @@ struct TDropOutcome {
 // Drags data over the plot and drops it there, as the window system delivers a drop: the enter
 // event goes to the widget under the pointer and on to the parent that takes drops; the drop
 // goes where the enter was taken. Then the queued opening runs.
-TDropOutcome DropOnPlot(TMainForm& form, QMimeData* data,
+TDropOutcome DropOnPlot(TMainForm& form, std::unique_ptr<QMimeData> data,
                         Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction) {
   TDropOutcome outcome;
   const QPoint at = form.Chart->rect().center();
-  QDragEnterEvent enter(at, actions, data, Qt::LeftButton, Qt::NoModifier);
+  QDragEnterEvent enter(at, actions, data.get(), Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(form.Chart, &enter);
   outcome.EnterAccepted = enter.isAccepted();
   if (outcome.EnterAccepted) {
-    QDropEvent drop(QPointF(at), actions, data, Qt::LeftButton, Qt::NoModifier);
+    QDropEvent drop(QPointF(at), actions, data.get(), Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(form.Chart, &drop);
     outcome.DropAccepted = drop.isAccepted();
     outcome.Action = drop.dropAction();
@@ -48,8 +49,8 @@ TDropOutcome DropOnPlot(TMainForm& form, QMimeData* data,
   return outcome;
 }
 
-QMimeData* FileUrls(const QStringList& paths) {
-  auto* data = new QMimeData;
+std::unique_ptr<QMimeData> FileUrls(const QStringList& paths) {
+  auto data = std::make_unique<QMimeData>();
   QList<QUrl> urls;
   for (const QString& path : paths) urls << QUrl::fromLocalFile(path);
   data->setUrls(urls);
@@ -168,25 +169,23 @@ TEST_F(FileArrivalTest, DropsOfOtherThingsAreRefused) {
   WriteFile(FFiles.path() + "/notes.txt", "text");
   struct Case {
     const char* name;
-    QMimeData* data;
+    std::unique_ptr<QMimeData> data;
     Qt::DropActions actions;
   };
-  auto* text = new QMimeData;
+  auto text = std::make_unique<QMimeData>();
   text->setText("/tmp/a.png");
-  auto* web = new QMimeData;
+  auto web = std::make_unique<QMimeData>();
   web->setUrls({QUrl("https://example.org/chart.png")});
-  const Case cases[] = {
+  Case cases[] = {
       {"a file of another kind", FileUrls({FFiles.path() + "/notes.txt"}),
        Qt::CopyAction | Qt::MoveAction},
-      {"plain text", text, Qt::CopyAction},
-      {"an address elsewhere", web, Qt::CopyAction | Qt::LinkAction},
+      {"plain text", std::move(text), Qt::CopyAction},
+      {"an address elsewhere", std::move(web), Qt::CopyAction | Qt::LinkAction},
       {"a picture offered only to move", FileUrls({kSamples + "/glow-on-dark.png"}),
        Qt::MoveAction},
   };
-  for (const Case& c : cases) {
-    const std::unique_ptr<QMimeData> owned(c.data);
-    EXPECT_FALSE(DropOnPlot(form, c.data, c.actions).EnterAccepted) << c.name;
-  }
+  for (Case& c : cases)
+    EXPECT_FALSE(DropOnPlot(form, std::move(c.data), c.actions).EnterAccepted) << c.name;
   EXPECT_FALSE(form.HasPicture());
   EXPECT_TRUE(Scripted->Exceptions.isEmpty());
 }
@@ -195,10 +194,9 @@ TEST_F(FileArrivalTest, DroppedPictureDataIsTakenOverAsAPastedPicture) {
   TMainForm& form = Start();
   QImage image(120, 80, QImage::Format_RGB32);
   image.fill(QColor(10, 200, 30));
-  auto* data = new QMimeData;
+  auto data = std::make_unique<QMimeData>();
   data->setImageData(image);
-  const std::unique_ptr<QMimeData> owned(data);
-  const TDropOutcome outcome = DropOnPlot(form, data);
+  const TDropOutcome outcome = DropOnPlot(form, std::move(data));
   EXPECT_TRUE(outcome.DropAccepted);
   ASSERT_TRUE(form.HasPicture());
   EXPECT_EQ(form.Chart->Title(), "Picture from clipboard");
