@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the test suite and runs it through CTest without a display
-# (window tests use Qt's offscreen platform). A second pass runs the same suite built with
+# (window tests use Qt's offscreen platform; the install checks install into a temporary prefix
+# and build the Debian package in the build folder). A second pass runs the same suite built with
 # AddressSanitizer and UndefinedBehaviorSanitizer unless VANTREL_SKIP_SANITIZE=1.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -20,5 +21,5 @@ if [ "${VANTREL_SKIP_SANITIZE:-0}" != "1" ]; then
     -DVANTREL_BENCH=OFF
   cmake --build "$root/build/asan" --target vantrel_tests
   ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions="$root/scripts/lsan.supp" \
-    ctest --test-dir "$root/build/asan" "${ctest_options[@]}" -LE e2e
+    ctest --test-dir "$root/build/asan" "${ctest_options[@]}" -LE 'e2e|install'
 fi

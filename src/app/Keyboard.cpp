@@ -11,6 +11,7 @@
 #include <QTextEdit>
 
 #include "app/AboutBox.h"
+#include "app/Installation.h"
 #include "app/MainForm.h"
 #include "app/Platform.h"
 #include "app/Prompts.h"
@@ -147,9 +148,8 @@ bool TMainForm::FormKeyDown(int key, Qt::KeyboardModifiers shift) {
 }
 
 QString TMainForm::HelpFilePath() const {
-  // The user guide lies beside the program: its path with ".html" for the extension.
-  const QFileInfo exe(Platform().ExecutablePath());
-  return exe.absolutePath() + QLatin1Char('/') + exe.completeBaseName() + QStringLiteral(".html");
+  // The user guide beside the program (a build folder), else where the installation put it.
+  return UserGuidePath(Platform().ExecutablePath());
 }
 
 void TMainForm::miDigHelpClick() {

@@ -701,8 +701,7 @@ void TMainForm::ConnectHandlers() {
   connect(miCopy, &QAction::triggered, this, on(&TMainForm::btnCopyClick));
   Chart->OnDblClick = on(&TMainForm::ChartDblClick);
   ConnectTableHandlers();
-  connect(btnLoad, &QPushButton::clicked, this,
-          undoable("Load Calibration", &TMainForm::btnLoadClick));
+  connect(btnLoad, &QPushButton::clicked, this, on(&TMainForm::btnLoadClick));
   connect(pmiRegion, &QAction::triggered, this, [this] { SetRegionStyle(glRegion); });
   connect(pmiContour, &QAction::triggered, this, [this] { SetRegionStyle(glContour); });
   connect(StepBox, &QComboBox::activated, this, on(&TMainForm::StepBoxChange));

@@ -19,11 +19,13 @@
 #include <QToolButton>
 #include <memory>
 
+#include "app/FileArguments.h"
 #include "app/SpinEdit.h"
 #include "app/StatusBar.h"
 #include "app/WorkspaceState.h"
 #include "base/UndoHistory.h"
 #include "calibration/Binding.h"
+#include "calibration/CalibrationFile.h"
 #include "digitize/ManualEdit.h"
 #include "digitize/StepControl.h"
 #include "output/DataFile.h"
@@ -417,4 +419,29 @@ class TMainForm : public QMainWindow {
   QPointer<QWidget> FLastKeyReceiver;
   int FBindingMode = 0;
   int FRegionStyle = 4;
+
+  // ---- files from outside the dialogs: the command line, drops, File > "Recent Pictures"
+ public:
+  QMenu* mnRecent = nullptr;
+  // File > Open once its dialog has a path: decodes the picture and takes it over, FCurrentPath
+  // follows and the file joins the recent pictures. A failure is raised with nothing changed.
+  void OpenPictureFile(const QString& path);
+  // "Load" once its dialog has a path; false when the file is not a calibration file (ignored).
+  bool LoadCalibrationFile(const QString& path);
+  void ApplyCalibration(const TCalibration& calibration);
+  // The picture, then the calibration, as the command line or a drop names them; a failure of
+  // either is shown through the general error display and the other still opens.
+  void OpenGivenFiles(const TFileChoice& files);
+  void OpenRecentPicture(const QString& path);
+  void RememberRecentPicture(const QString& path);
+  void RefreshRecentMenu();
+  void TakeOverDroppedPicture(const QImage& image);
+
+ protected:
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
+ private:
+  void BuildFileArrivals();  // the "Recent Pictures" menu and drops, while the menus are built
 };

@@ -93,6 +93,7 @@ void TMainForm::BuildMenus() {
   mnFile = bar->addMenu(QStringLiteral("&File"));
   miOpenFile = MenuItem(mnFile, "miOpenFile", QStringLiteral("&Open..."),
                         QKeySequence(QStringLiteral("Ctrl+O")));
+  BuildFileArrivals();
   miSaveData = MenuItem(mnFile, "miSaveData", QStringLiteral("&Save Data..."),
                         QKeySequence(QStringLiteral("Ctrl+S")));
   miSaveData->setEnabled(false);

@@ -75,12 +75,21 @@ void TMainForm::btnSaveClick() {
 void TMainForm::btnLoadClick() {
   const auto path = Prompts().OpenFile(this, FCurrentPath, kCalibrationDialogFilter, false);
   if (!path) return;
-  const std::optional<TCalibration> calibration = ReadCalibrationFile(*path);
-  if (!calibration) return;  // not a calibration file: ignored
-  FPicXMin = calibration->Extent.XMin;
-  FPicXMax = calibration->Extent.XMax;
-  FPicYMin = calibration->Extent.YMin;
-  FPicYMax = calibration->Extent.YMax;
+  LoadCalibrationFile(*path);
+}
+
+bool TMainForm::LoadCalibrationFile(const QString& path) {
+  const std::optional<TCalibration> calibration = ReadCalibrationFile(path);
+  if (!calibration) return false;  // not a calibration file: ignored
+  Undoable(QStringLiteral("Load Calibration"), [&] { ApplyCalibration(*calibration); });
+  return true;
+}
+
+void TMainForm::ApplyCalibration(const TCalibration& calibration) {
+  FPicXMin = calibration.Extent.XMin;
+  FPicXMax = calibration.Extent.XMax;
+  FPicYMin = calibration.Extent.YMin;
+  FPicYMax = calibration.Extent.YMax;
   // The view shows the loaded calibration at once: the axes and their fields follow the extent
   // as the display mode places it, then the stored increments apply.
   if (HasPicture()) {
@@ -91,8 +100,8 @@ void TMainForm::btnLoadClick() {
     WriteLimitFields(false, FPicYMin, FPicYMax);
     FTrackExtents = 1;
   }
-  spXIncrement->SetValue(calibration->XIncrement);
-  spYIncrement->SetValue(calibration->YIncrement);
+  spXIncrement->SetValue(calibration.XIncrement);
+  spYIncrement->SetValue(calibration.YIncrement);
 }
 
 // ---- digitization region

@@ -15,12 +15,17 @@
 void TMainForm::miOpenFileClick() {
   const auto path = Prompts().OpenFile(this, FCurrentPath, PictureFileFilter(), true);
   if (!path) return;
-  TDecodedPicture picture = LoadPictureFile(*path, Platform().PixelsPerInch());
-  const QFileInfo file(*path);
+  OpenPictureFile(*path);
+}
+
+void TMainForm::OpenPictureFile(const QString& path) {
+  TDecodedPicture picture = LoadPictureFile(path, Platform().PixelsPerInch());
+  const QFileInfo file(path);
   FCurrentPath = file.absolutePath() + QLatin1Char('/');
   const QString name = file.fileName();
   const qsizetype dot = name.indexOf(QLatin1Char('.'));
   TakeOverPicture(std::move(picture), dot < 0 ? name : name.left(dot), name);
+  RememberRecentPicture(file.absoluteFilePath());
 }
 
 void TMainForm::miPasteClick() {
