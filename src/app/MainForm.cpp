@@ -287,6 +287,13 @@ void TMainForm::RestoreOnFirstShow() {
       maximum = ReadNumber(maxDefault);
     }
     {
+      // A logarithmic axis is restored with a range it can take; otherwise it stays linear.
+      const bool log =
+          FIni->ReadBool(kCalibration, a.x ? QStringLiteral("XLog") : QStringLiteral("YLog"),
+                         false) &&
+          AxisRangeError(*minimum, *maximum, true).isEmpty();
+      (a.x ? Chart->BottomAxis : Chart->LeftAxis).Log = log;
+      (a.x ? chXLog : chYLog)->setChecked(log);
       // A range the axis refuses (reported) leaves the axis and its fields at the design range,
       // so that fields and axis agree and the range saved at close is one the axis can take.
       if (AxisRangeError(*minimum, *maximum).isEmpty()) {
@@ -386,6 +393,11 @@ void TMainForm::SaveSettings() {
                     NumberText(maximum));
     ini.WriteString(kCalibration, x ? QStringLiteral("XIncrement") : QStringLiteral("YIncrement"),
                     NumberText((x ? spXIncrement : spYIncrement)->Value()));
+    // A scale key appears once an axis has been logarithmic: files of users who never made one so
+    // stay as they were.
+    const QString logKey = x ? QStringLiteral("XLog") : QStringLiteral("YLog");
+    if (axis.Log || !ini.ReadString(kCalibration, logKey, QString()).isEmpty())
+      ini.WriteBool(kCalibration, logKey, axis.Log);
   }
   ini.WriteString(kCalibration, QStringLiteral("Step"), NumberText(spStep->Value()));
   ini.WriteString(kCalibration, QStringLiteral("OldStep"), NumberText(FOldStep));
@@ -674,6 +686,11 @@ void TMainForm::ConnectHandlers() {
     RunGuarded(this, [&] { ChartMouseUp(b, m, x, y); });
   };
   connect(chRegion, &QCheckBox::toggled, this, on(&TMainForm::chRegionClick));
+  for (const bool x : {true, false})
+    connect(x ? chXLog : chYLog, &QCheckBox::clicked, this, [this, x] {
+      if (FTracing) return;
+      RunGuarded(this, [&] { Undoable(QStringLiteral("Log Axis"), [&] { chLogClick(x); }); });
+    });
   for (TSpinEdit* field : {spXMinReg, spXMaxReg, spYMinReg, spYMaxReg})
     field->OnChange = [this, field] {
       RunGuarded(this, [this, field] { RegionFieldChange(field); });

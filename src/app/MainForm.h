@@ -148,6 +148,8 @@ class TMainForm : public QMainWindow {
   TSpinEdit* spYIncrement;
   TSpinButton* spbtnX;
   TSpinButton* spbtnY;
+  QCheckBox* chXLog;
+  QCheckBox* chYLog;
   QCheckBox* chRegion;
   TSpinEdit* spXMinReg;
   TSpinEdit* spYMinReg;
@@ -248,6 +250,10 @@ class TMainForm : public QMainWindow {
   void spXIncrementChange();
   void spYIncrementChange();
   void AttachLimitHandlers();
+  // "Log" on the Axes tab: the axis becomes logarithmic (or linear) over the same extent;
+  // refused with a message while its limits are not above zero.
+  void chLogClick(bool xAxis);
+  void SetAxisLog(bool xAxis, bool log);
 
   // ---- picture sources and adjustments
   void miOpenFileClick();
@@ -324,6 +330,8 @@ class TMainForm : public QMainWindow {
   void spbtnYTopClick();
   void spbtnYBottomClick();
   void ScaleAxisRange(bool xAxis, bool widen);
+  // The limit fields' span in scale values (log10 on a logarithmic axis).
+  long double ScaledSpan(bool xAxis) const;
 
   // ---- calibration files
   void btnSaveClick();

@@ -9,6 +9,8 @@ TWorkspaceState TMainForm::CurrentState() const {
   s.XIncrement = spXIncrement->Value();
   s.YIncrement = spYIncrement->Value();
   s.Rotation = spRotate->Value();
+  s.LogX = Chart->BottomAxis.Log;
+  s.LogY = Chart->LeftAxis.Log;
   return s;
 }
 
@@ -16,6 +18,12 @@ void TMainForm::RestoreState(const TWorkspaceState& state) {
   FSelectedIndex = -1;
   Chart->srData.Assign(state.Points);
   if (spRotate->Value() != state.Rotation) spRotate->SetValue(state.Rotation);  // re-renders
+  Chart->BottomAxis.Log = state.LogX;
+  Chart->LeftAxis.Log = state.LogY;
+  for (QCheckBox* box : {chXLog, chYLog}) {
+    const QSignalBlocker block(box);
+    box->setChecked(box == chXLog ? state.LogX : state.LogY);
+  }
   FPicXMin = state.Extent.XMin;
   FPicXMax = state.Extent.XMax;
   FPicYMin = state.Extent.YMin;

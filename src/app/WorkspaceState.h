@@ -13,6 +13,7 @@ struct TWorkspaceState {
   TExtent Extent;
   long double XIncrement = 0, YIncrement = 0;
   long double Rotation = 0;
+  bool LogX = false, LogY = false;
 
   // Points compare by position only: the selection's highlight colour is no change to undo.
   friend bool operator==(const TWorkspaceState& a, const TWorkspaceState& b) {

@@ -71,12 +71,19 @@ long double SnapToZero(long double value, long double minimum, long double maxim
 }  // namespace
 
 TMagnifierReadout MagnifierReadout(QPoint pointer, const TPlotArea& area, const TViewRange& axes) {
-  const long double x = SnapToZero(PlotXToValue(pointer.x(), static_cast<double>(axes.XMin),
-                                                static_cast<double>(axes.XMax), area),
-                                   axes.XMin, axes.XMax, area.PW);
-  const long double y = SnapToZero(PlotYToValue(pointer.y(), static_cast<double>(axes.YMin),
-                                                static_cast<double>(axes.YMax), area),
-                                   axes.YMin, axes.YMax, area.PH);
+  // On a logarithmic axis a value is never near zero by rounding: nothing to snap.
+  const long double x = axes.LogX
+                            ? PlotXToValue(pointer.x(), static_cast<double>(axes.XMin),
+                                           static_cast<double>(axes.XMax), area, true)
+                            : SnapToZero(PlotXToValue(pointer.x(), static_cast<double>(axes.XMin),
+                                                      static_cast<double>(axes.XMax), area),
+                                         axes.XMin, axes.XMax, area.PW);
+  const long double y = axes.LogY
+                            ? PlotYToValue(pointer.y(), static_cast<double>(axes.YMin),
+                                           static_cast<double>(axes.YMax), area, true)
+                            : SnapToZero(PlotYToValue(pointer.y(), static_cast<double>(axes.YMin),
+                                                      static_cast<double>(axes.YMax), area),
+                                         axes.YMin, axes.YMax, area.PH);
   return {QStringLiteral("X=") + FormatGeneral(x, 4, 4) + QLatin1Char(' '),
           QStringLiteral("Y=") + FormatGeneral(y, 4, 4) + QLatin1Char(' ')};
 }

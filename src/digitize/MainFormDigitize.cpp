@@ -48,6 +48,7 @@ TStepFrame TMainForm::CurrentStepFrame() const {
   frame.ColumnsEnd = range.X1;
   frame.SpanStart = chRegion->isChecked() ? spXMinReg->Value() : spXMin->Value();
   frame.SpanEnd = chRegion->isChecked() ? spXMaxReg->Value() : spXMax->Value();
+  frame.LogX = Chart->BottomAxis.Log;
   return frame;
 }
 
@@ -160,6 +161,8 @@ void TMainForm::btnDigitalClick() {
     options.ResampleStart = chRegion->isChecked() ? spXMinReg->Value() : spXMin->Value();
     options.ResampleEnd = chRegion->isChecked() ? spXMaxReg->Value() : FPicXMax;
     options.Extent = Extent();
+    options.LogX = Chart->BottomAxis.Log;
+    options.LogY = Chart->LeftAxis.Log;
 
     TTraceResult result;
     {
@@ -218,7 +221,8 @@ void TMainForm::TimerTimer() {
     scene.Pixels = Chart->grab(grabbed).toImage();
     scene.Pixels.setDevicePixelRatio(1);
     const TViewRange axes{Chart->BottomAxis.Minimum, Chart->BottomAxis.Maximum,
-                          Chart->LeftAxis.Minimum, Chart->LeftAxis.Maximum};
+                          Chart->LeftAxis.Minimum,   Chart->LeftAxis.Maximum,
+                          Chart->BottomAxis.Log,     Chart->LeftAxis.Log};
     Image->setPixmap(QPixmap::fromImage(
         RenderMagnifier(scene, pointer, area, axes, ZoomBox->currentIndex(), Image->size())));
   }

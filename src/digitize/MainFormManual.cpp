@@ -12,6 +12,8 @@ THandView TMainForm::CurrentHandView() const {
   view.XMax = Chart->BottomAxis.Maximum;
   view.YMin = Chart->LeftAxis.Minimum;
   view.YMax = Chart->LeftAxis.Maximum;
+  view.LogX = Chart->BottomAxis.Log;
+  view.LogY = Chart->LeftAxis.Log;
   view.Sensitivity = static_cast<int>(OptionsForm->spSensitivity->AsInteger());
   view.Colors =
       TPointColors{OptionsForm->cboxPoint->Selected(), OptionsForm->cboxSelectPoint->Selected()};

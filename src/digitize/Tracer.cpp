@@ -414,6 +414,26 @@ std::vector<TTracePoint> ResampleTrace(const std::vector<TTracePoint>& trace, lo
   return out;
 }
 
+std::vector<TTracePoint> ResampleTraceOnScales(const std::vector<TTracePoint>& trace,
+                                               long double start, long double end, int count,
+                                               bool logX, bool logY) {
+  if (!logX && !logY) return ResampleTrace(trace, start, end, count);
+  if (logX && !(start > 0 && end > 0)) return {};
+  // In the plot's own scale values, then back.
+  std::vector<TTracePoint> scaled;
+  scaled.reserve(trace.size());
+  for (const TTracePoint& p : trace) {
+    if ((logX && !(p.X > 0)) || (logY && !(p.Y > 0))) continue;  // not on these axes
+    scaled.push_back(
+        {static_cast<double>(ToScale(p.X, logX)), static_cast<double>(ToScale(p.Y, logY))});
+  }
+  std::vector<TTracePoint> out =
+      ResampleTrace(scaled, ToScale(start, logX), ToScale(end, logX), count);
+  for (TTracePoint& p : out)
+    p = {static_cast<double>(FromScale(p.X, logX)), static_cast<double>(FromScale(p.Y, logY))};
+  return out;
+}
+
 TTraceResult RunTrace(const TFastDIB& picture, TScanRange range, TTraceOptions options,
                       const TTraceProgress& progress) {
   TTraceResult result;
@@ -426,7 +446,8 @@ TTraceResult RunTrace(const TFastDIB& picture, TScanRange range, TTraceOptions o
   if (!range.HasColumns() || !range.HasRows()) return result;
 
   const long double px = StepInPixels(options.Step, options.StepType, options.ScaleWidth,
-                                      options.AxisXMin, options.AxisXMax);
+                                      ToScale(options.AxisXMin, options.LogX),
+                                      ToScale(options.AxisXMax, options.LogX));
   const std::vector<int> columns = ScanColumns(px, range.X0, range.X1);
   std::optional<std::vector<int>> rows = PickRows(picture, range, columns, options, progress);
   if (!rows) {
@@ -438,16 +459,15 @@ TTraceResult RunTrace(const TFastDIB& picture, TScanRange range, TTraceOptions o
     return result;
   }
   const TExtent& e = options.Extent;
-  const long double sx = XUnitsPerPixel(e, w), sy = YUnitsPerPixel(e, h);
   std::vector<TTracePoint> points(columns.size());
   for (size_t i = 0; i < columns.size(); ++i) {
-    points[i].X = static_cast<double>(e.XMin + columns[i] * sx);
-    points[i].Y = static_cast<double>(e.YMax - (h - (*rows)[i]) * sy);
+    points[i].X = static_cast<double>(ColumnToX(e, columns[i], w, options.LogX));
+    points[i].Y = static_cast<double>(RowToY(e, (*rows)[i], h, options.LogY));
   }
   if (progress) progress();
   if (options.StepType == TStepType::ScaleUnits) {
-    points =
-        ResampleTrace(points, options.ResampleStart, options.ResampleEnd, options.NumberPoints);
+    points = ResampleTraceOnScales(points, options.ResampleStart, options.ResampleEnd,
+                                   options.NumberPoints, options.LogX, options.LogY);
     if (points.empty()) return result;
   }
   result.Outcome = TTraceOutcome::Traced;

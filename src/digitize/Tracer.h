@@ -30,6 +30,10 @@ struct TTraceOptions {
   int NumberPoints = 100;
   long double ResampleStart = 0, ResampleEnd = 10;
   TExtent Extent;
+  // Logarithmic axes: the extent maps pixels to values in log10 (ColumnToX, RowToY), a Scale
+  // Units step on a logarithmic X axis is in decades, and the resampled X values are spaced
+  // evenly in log10.
+  bool LogX = false, LogY = false;
 };
 
 struct TTracePoint {
@@ -98,6 +102,12 @@ long double ResampleX(long double start, long double end, int index, int count);
 // or a range that is not finite.
 std::vector<TTracePoint> ResampleTrace(const std::vector<TTracePoint>& trace, long double start,
                                        long double end, int count);
+// The same on logarithmic axes: positions spaced evenly in log10 of X on a logarithmic X axis,
+// and the trace interpolated as the plot shows it (in log10 of X and of Y where logarithmic).
+// With both flags off it is ResampleTrace.
+std::vector<TTracePoint> ResampleTraceOnScales(const std::vector<TTracePoint>& trace,
+                                               long double start, long double end, int count,
+                                               bool logX, bool logY);
 
 // The whole trace of the scan range (limited to the picture): pick, gap filling,
 // pixel-to-value mapping through the extent, resampling in Scale Units. Range and options are
