@@ -19,7 +19,6 @@
 #include "base/NumberText.h"
 #include "base/ProfileFile.h"
 #include "calibration/SetAxisForm.h"
-#include "picture/Scanner.h"
 #include "plot/Chart.h"
 
 namespace {
@@ -98,9 +97,7 @@ void TMainForm::FormCreate() {
 
   StepBox->setCurrentIndex(0);
   MetodBox->setCurrentIndex(0);
-  const bool scanner = ScannerPresent();  // asked once per run
-  miScan->setEnabled(scanner);
-  miSource->setEnabled(scanner);
+  StartScanner();
   FSelectedIndex = -1;
   Chart->srData.Clear();
   FRegionStartX = FRegionStartY = FRegionEndX = FRegionEndY = -1;
@@ -235,8 +232,8 @@ void TMainForm::RestoreOnFirstShow() {
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
-  if (FTracing) {
-    event->ignore();  // the trace finishes first; the window closes on the next request
+  if (FTracing || FScannerBusy) {
+    event->ignore();  // the trace or scan finishes first; the window closes on the next request
     return;
   }
   // The window stays closable whatever the settings file does.

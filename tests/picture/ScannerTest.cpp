@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -11,6 +12,7 @@
 #include "TestSupport.h"
 #include "base/AppError.h"
 #include "picture/Scanner.h"
+#include "picture/ScannerTestSupport.h"
 
 namespace {
 
@@ -111,13 +113,13 @@ QImage Rgb(const QImage& picture) {
 
 TEST_F(ScannerTest, AvailableOnlyWithAConfiguredBackend) {
   EXPECT_TRUE(ProbeScanner());
-  const std::vector<TScanSource> sources = ScanSources();
+  const std::vector<TScanSource> sources = ScanSources().value();
   ASSERT_EQ(sources.size(), 1u);
   EXPECT_EQ(sources[0].Name, u"test:0");
 
   Config().Use(false);
   EXPECT_FALSE(ProbeScanner());
-  EXPECT_TRUE(ScanSources().empty());
+  EXPECT_TRUE(ScanSources().value().empty());
   try {
     Scan({});
     ADD_FAILURE() << "a scan without a scanner";
@@ -294,8 +296,13 @@ TEST_F(ScannerTest, ProgressReportsFramesAndCanCancel) {
     int64_t bytes, expected;
   };
   std::vector<Report> reports;
+  // The wait also calls between reports (with the latest one, or an empty one before the first
+  // frame); only the reports of a started frame are kept, each once.
   const auto record = [&](const TScanProgress& p) {
-    reports.push_back({p.Frame, p.Frames, p.Bytes, p.ExpectedBytes});
+    const Report r{p.Frame, p.Frames, p.Bytes, p.ExpectedBytes};
+    if (p.Bytes == 0 && p.ExpectedBytes < 0) return true;
+    if (!reports.empty() && std::memcmp(&reports.back(), &r, sizeof r) == 0) return true;
+    reports.push_back(r);
     return true;
   };
   ASSERT_TRUE(Scan({{"mode", "Color"}, {"three-pass", "1"}}, record).has_value());
@@ -306,16 +313,27 @@ TEST_F(ScannerTest, ProgressReportsFramesAndCanCancel) {
     EXPECT_EQ(r.expected, int64_t{kPageWidth} * kPageHeight);
   }
   EXPECT_EQ(frames, (std::set<int>{0, 1, 2}));
+  ASSERT_FALSE(reports.empty());
   EXPECT_EQ(reports.back().bytes, reports.back().expected);
 
   reports.clear();
   ASSERT_TRUE(Scan({{"hand-scanner", "1"}}, record).has_value());
+  ASSERT_FALSE(reports.empty());
   EXPECT_EQ(reports.front().expected, -1);
 
-  int calls = 0;
-  const auto cancelSecond = [&](const TScanProgress&) { return ++calls < 2; };
-  EXPECT_FALSE(Scan({}, cancelSecond).has_value());
-  EXPECT_EQ(calls, 2);
+  // Cancelled as the first data arrives, on a page that takes six seconds.
+  bool cancelled = false;
+  const auto cancelOnData = [&](const TScanProgress& p) {
+    cancelled = cancelled || p.Bytes > 0;
+    return !cancelled;
+  };
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_FALSE(Scan({{"resolution", "400"}, {"read-delay", "1"}, {"read-delay-duration", "200000"}},
+                    cancelOnData)
+                   .has_value());
+  EXPECT_TRUE(cancelled);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3))
+      << "the scanner stopped before the page was through";
   EXPECT_TRUE(Scan({}).has_value()) << "a scan after a cancelled one";
 }
 
@@ -334,7 +352,7 @@ TEST_F(ScannerTest, TimeLimitEndsASlowScan) {
 }
 
 TEST_F(ScannerTest, OptionsListAndSettingsAreChecked) {
-  const std::vector<TScanOption> options = ScanOptions(QString());
+  const std::vector<TScanOption> options = ScanOptions(QString()).value().Options;
   const auto find = [&](const char* name) -> const TScanOption* {
     for (const TScanOption& o : options)
       if (o.Name == QLatin1String(name)) return &o;
@@ -390,4 +408,75 @@ TEST_F(ScannerTest, SelectedSourceServesARequestWithoutOne) {
 
   SelectScanSource(QStringLiteral("test:7"));
   EXPECT_THROW(Scan({}), EAppError);
+}
+
+TEST_F(ScannerTest, AScannerThatDoesNotStopIsLeftBehindAndTheCallerGoesOn) {
+  THungNetworkScanner host;
+  ASSERT_TRUE(host.Listening());
+  UseScannerBackends("net\ntest\n");
+  TScanRequest request;
+  request.Source = host.Device();
+  request.TimeLimit = std::chrono::milliseconds(300);
+  request.StopGrace = std::chrono::milliseconds(500);
+  try {
+    AcquireOne(request);
+    ADD_FAILURE() << "a scan from a host that never answers";
+  } catch (const EScannerNotResponding& e) {
+    EXPECT_EQ(e.Message(),
+              u"The scanner did not stop within 0.5 seconds and has been left behind. Reconnect "
+              u"the scanner (or restart the program) before using it again.");
+  } catch (const EAppError& e) {
+    ADD_FAILURE() << e.Message().toStdString();
+  }
+  EXPECT_FALSE(host.Released()) << "the caller got control back while the scanner still hung";
+  EXPECT_FALSE(ScannerResponding());
+
+  // While the scanner hangs, every call says so at once.
+  struct Case {
+    const char* name;
+    std::function<void()> call;
+  };
+  const Case cases[] = {{"sources", [] { ScanSources(); }},
+                        {"options", [] { ScanOptions(QStringLiteral("test:0")); }},
+                        {"scan", [] { Scan({}); }}};
+  for (const Case& c : cases) {
+    try {
+      c.call();
+      ADD_FAILURE() << c.name;
+    } catch (const EScannerNotResponding& e) {
+      EXPECT_EQ(e.Message(),
+                u"The scanner is not responding. Reconnect the scanner (or restart the program) "
+                u"before using it again.")
+          << c.name;
+    }
+  }
+  EXPECT_FALSE(ProbeScanner());
+  EXPECT_FALSE(ProbeScannerInBackground().get().InterfaceStarts);
+
+  // Once the host lets go, the call that was left behind returns and the scanner works again.
+  host.Release();
+  ASSERT_TRUE(WaitUntilScannerResponds());
+  Config().Use(true);
+  EXPECT_TRUE(Scan({}).has_value());
+}
+
+TEST_F(ScannerTest, ListingWaitsOnTheScannerThreadAndCanBeStopped) {
+  THungNetworkScanner host;
+  ASSERT_TRUE(host.Listening());
+  UseScannerBackends("net\ntest\n");  // listing asks the host, which does not answer
+  int calls = 0;
+  TScanWait wait;
+  wait.Progress = [&](const TScanProgress&) { return ++calls < 3; };
+  wait.StopGrace = std::chrono::milliseconds(300);
+  EXPECT_THROW(ScanSources(wait), EScannerNotResponding);
+  EXPECT_GE(calls, 3) << "the caller's progress function ran while the scanner was listing";
+  EXPECT_FALSE(host.Released());
+  host.Release();
+  ASSERT_TRUE(WaitUntilScannerResponds());
+
+  // A listing that ends in time gives its answer, the network host included once it is gone.
+  const std::optional<std::vector<TScanSource>> sources = ScanSources();
+  ASSERT_TRUE(sources.has_value());
+  ASSERT_FALSE(sources->empty());
+  EXPECT_EQ(sources->back().Name, u"test:0");
 }
