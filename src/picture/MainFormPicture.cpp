@@ -12,7 +12,9 @@
 #include "app/Platform.h"
 #include "app/Prompts.h"
 #include "base/AppError.h"
+#include "base/ProfileFile.h"
 #include "picture/ScanForm.h"
+#include "picture/ScanMemory.h"
 #include "picture/Scanner.h"
 #include "plot/Chart.h"
 
@@ -98,9 +100,16 @@ class TScannerWait {
   bool FStopAsked = false;
 };
 
+QStringList OptionNames(const std::vector<TScanOption>& options) {
+  QStringList names;
+  for (const TScanOption& option : options) names << option.Name;
+  return names;
+}
+
 }  // namespace
 
 void TMainForm::StartScanner() {
+  SelectScanSource(ReadScanMemory(*FIni).Source);
   if (!ScannerSupportBuilt()) return;
   // Listing the scanners can take seconds (network scanners are looked for): the window does
   // not wait; the commands are enabled when the answer arrives.
@@ -124,11 +133,12 @@ void TMainForm::StartScanner() {
 }
 
 void TMainForm::miScanClick() {
-  // The scanner's own dialog first: its settings, then Scan or Cancel.
+  // The scanner's own dialog first, showing the settings kept from earlier scans.
+  const TScanMemory kept = ReadScanMemory(*FIni);
   std::optional<TScanOptions> options;
   try {
     TScannerWait wait(this, QStringLiteral("Opening the scanner..."));
-    options = ScanOptions(SelectedScanSource(), wait.Wait());
+    options = ScanOptions(SelectedScanSource(), kept.Settings, wait.Wait());
   } catch (const EAppError& e) {
     Prompts().ShowWarning(nullptr, kScannerCaption, e.Message());
     return;
@@ -140,7 +150,9 @@ void TMainForm::miScanClick() {
 
   TScanRequest request;
   request.Source = options->Source;
-  request.Settings = dialog.Settings();
+  request.Settings =
+      MergeScanSettings(kept.Settings, dialog.Settings(), OptionNames(options->Options));
+  RunGuarded(this, [&] { WriteScanSettings(*FIni, request.Settings); });
   std::optional<QImage> scanned;
   try {
     TScannerWait wait(this, QStringLiteral("Scanning..."));
@@ -181,6 +193,7 @@ void TMainForm::miSourceClick() {
   if (!chosen || *chosen < 0 || *chosen >= static_cast<int>(sources->size())) return;
   const QString name = (*sources)[static_cast<size_t>(*chosen)].Name;
   SelectScanSource(name);
+  WriteScanSource(*FIni, name);
 }
 
 void TMainForm::TakeOverPicture(TDecodedPicture picture, const QString& title,

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <set>
 #include <thread>
 #endif
 
@@ -136,14 +137,18 @@ class TSaneDevice {
     return options;
   }
 
-  // Applies the settings in order.
+  // Applies the settings in order (see TScanSetting for which ones are passed over).
   void ApplyAll(const std::vector<TScanSetting>& settings) {
+    std::set<QString> activeAtStart;
+    for (const TScanOption& option : Options()) activeAtStart.insert(option.Name);
     for (const TScanSetting& setting : settings) {
       SANE_Int index = 0;
       const SANE_Option_Descriptor* d = Find(setting.Name, &index);
-      if (d == nullptr || !Usable(d))
+      if (d == nullptr || !Usable(d)) {
+        if (setting.Remembered || (d != nullptr && activeAtStart.count(setting.Name) > 0)) continue;
         throw EAppError(QStringLiteral("Scanner option \"%1\" cannot be set").arg(setting.Name));
-      if (!Apply(index, d, setting.Value))
+      }
+      if (!Apply(index, d, setting.Value) && !setting.Remembered)
         throw EAppError(QStringLiteral("Scanner option \"%1\" does not accept \"%2\"")
                             .arg(setting.Name, setting.Value));
     }
@@ -494,13 +499,17 @@ std::optional<std::vector<TScanSource>> ScanSources(const TScanWait& wait) {
       wait, kNoAnswer);
 }
 
-std::optional<TScanOptions> ScanOptions(const QString& source, const TScanWait& wait) {
+std::optional<TScanOptions> ScanOptions(const QString& source,
+                                        const std::vector<TScanSetting>& settings,
+                                        const TScanWait& wait) {
   return RunScannerCall<TScanOptions>(
-      [source = RequestedSource(source)](TScanJobControl&) -> std::optional<TScanOptions> {
+      [source = RequestedSource(source),
+       settings](TScanJobControl&) -> std::optional<TScanOptions> {
         TSaneSession session;
         TScanOptions result;
         result.Source = session.Resolve(source);
         TSaneDevice device(result.Source);
+        device.ApplyAll(settings);
         result.Options = device.Options();
         return result;
       },
@@ -543,7 +552,8 @@ std::optional<std::vector<TScanSource>> ScanSources(const TScanWait&) {
   throw EAppError(kNotAvailable);
 }
 
-std::optional<TScanOptions> ScanOptions(const QString&, const TScanWait&) {
+std::optional<TScanOptions> ScanOptions(const QString&, const std::vector<TScanSetting>&,
+                                        const TScanWait&) {
   throw EAppError(kNotAvailable);
 }
 

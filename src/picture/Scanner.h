@@ -40,10 +40,15 @@ struct TScanOption {
   double Min = 0, Max = 0, Step = 0;  // allowed range, when Max > Min (Step 0: any)
 };
 
-// A value given to a scanner option before the scan starts, by option name.
+// A value given to a scanner option before the scan starts, by option name. A setting that
+// names no option, or one that is inactive before any setting is applied, is refused; one
+// that an earlier setting made inactive is passed over (it has no say in this scan).
 struct TScanSetting {
   QString Name;
   QString Value;
+  // A value kept from an earlier scan: passed over when the scanner no longer offers or
+  // accepts it.
+  bool Remembered = false;
 };
 
 struct TScanRequest {
@@ -90,9 +95,11 @@ std::optional<std::vector<TScanSource>> ScanSources(const TScanWait& wait = {});
 QString SelectedScanSource();
 void SelectScanSource(const QString& name);
 
-// The active, settable options of a scanner (empty name: as for an acquisition), and the name
-// of the scanner they belong to.
-std::optional<TScanOptions> ScanOptions(const QString& source, const TScanWait& wait = {});
+// The active, settable options of a scanner (empty name: as for an acquisition) once the
+// settings are applied, and the name of the scanner they belong to.
+std::optional<TScanOptions> ScanOptions(const QString& source,
+                                        const std::vector<TScanSetting>& settings = {},
+                                        const TScanWait& wait = {});
 
 // One picture from the scanner, or nothing when cancelled (by the progress function or at the
 // scanner). The picture is device-dependent, top line first: Format_Mono (index 0 white,

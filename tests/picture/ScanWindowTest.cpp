@@ -1,12 +1,15 @@
 // "Scan" and "Select TWAIN source" through the real window, against the scanner interface's
 // virtual test device (and a network scanner host that never answers).
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QLineEdit>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTimer>
 
 #include "../app/WindowFixture.h"
+#include "picture/ScanForm.h"
 #include "picture/Scanner.h"
 #include "picture/ScannerTestSupport.h"
 #include "plot/Chart.h"
@@ -85,12 +88,18 @@ TEST_F(WindowTest, ScanTakesOverTheScannedPicture) {
 TEST_F(WindowTest, CancellingTheScannerDialogChangesNothing) {
   TMainForm& form = Start();
   UseTestScanner(true);
-  Scripted->OnDialog = [](QDialog& dialog) { dialog.reject(); };
+  Scripted->OnDialog = [](QDialog& dialog) {
+    dialog.findChild<QComboBox*>("mode")->setCurrentText("Color");
+    dialog.reject();
+  };
   form.miScanClick();
   Scripted->OnDialog = nullptr;
   UseTestScanner(false);
   EXPECT_FALSE(form.HasPicture());
   EXPECT_TRUE(Scripted->Warnings.isEmpty());
+  Close();
+  EXPECT_FALSE(ReadFile(UserSettingsPath()).contains("[Scanner]"))
+      << "the settings file has no scanner section until a choice is kept";
 }
 
 TEST_F(WindowTest, ScanWithoutAScannerWarnsAndChangesNothing) {
@@ -183,6 +192,93 @@ TEST_F(WindowTest, AScannerThatDoesNotStopIsLeftBehindAndTheWindowGoesOn) {
   UseTestScanner(false);
   EXPECT_EQ(Scripted->Warnings.size(), 3);
   EXPECT_EQ(form.StatusBar->PanelText(0), " Scanner");
+}
+
+TEST_F(WindowTest, TickingHandScannerInTheDialogScans) {
+  TMainForm& form = Start();
+  UseTestScanner(true);
+  Scripted->OnDialog = [](QDialog& dialog) {
+    auto* hand = dialog.findChild<QCheckBox*>("hand-scanner");
+    ASSERT_NE(hand, nullptr);
+    hand->setChecked(true);
+  };
+  form.miScanClick();
+  UseTestScanner(false);
+  ASSERT_TRUE(Scripted->Warnings.isEmpty()) << Scripted->Warnings.join(";").toStdString();
+  ASSERT_TRUE(form.HasPicture());
+  EXPECT_EQ(form.FSourceDIB->Width(), 433) << "a hand scanner is 11 cm wide";
+}
+
+TEST(ScanForm, GivesOnlyWhatTheUserChanged) {
+  const std::vector<TScanOption> options = {
+      {"tl-x", "Top-left x", "", TScanOptionKind::Fixed, "0", {}, 0, 200, 0},
+      {"resolution", "Resolution", "", TScanOptionKind::Fixed, "100", {}, 1, 1200, 1},
+      {"depth", "Depth", "", TScanOptionKind::Int, "8", {"1", "8", "16"}, 0, 0, 0},
+      {"hand-scanner", "Hand-scanner", "", TScanOptionKind::Bool, "0", {}, 0, 0, 0},
+      {"string", "Text", "", TScanOptionKind::Text, "abc", {}, 0, 0, 0},
+  };
+  struct Case {
+    const char* name;
+    std::function<void(TScanForm&)> edit;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"untouched", [](TScanForm&) {}, ""},
+      {"a box ticked",
+       [](TScanForm& f) { f.findChild<QCheckBox*>("hand-scanner")->setChecked(true); },
+       "hand-scanner=1"},
+      {"a list and a text",
+       [](TScanForm& f) {
+         f.findChild<QComboBox*>("depth")->setCurrentText("16");
+         f.findChild<QLineEdit*>("string")->setText("xyz");
+       },
+       "depth=16;string=xyz"},
+      {"changed and changed back",
+       [](TScanForm& f) {
+         f.findChild<QCheckBox*>("hand-scanner")->setChecked(true);
+         f.findChild<QCheckBox*>("hand-scanner")->setChecked(false);
+       },
+       ""},
+  };
+  for (const Case& c : cases) {
+    TScanForm form(nullptr, "Scan", options);
+    c.edit(form);
+    QStringList got;
+    for (const TScanSetting& s : form.Settings()) got << s.Name + "=" + s.Value;
+    EXPECT_EQ(got.join(";"), c.want) << c.name;
+  }
+}
+
+TEST_F(WindowTest, TheScannerDialogKeepsSourceAndSettingsAcrossScansAndRuns) {
+  TMainForm& form = Start();
+  UseTestScanner(true);
+  Scripted->NextChoice = 0;
+  form.miSourceClick();
+  Scripted->OnDialog = [](QDialog& dialog) {
+    dialog.findChild<QComboBox*>("mode")->setCurrentText("Color");
+  };
+  form.miScanClick();
+  ASSERT_TRUE(Scripted->Warnings.isEmpty()) << Scripted->Warnings.join(";").toStdString();
+
+  QString shownMode;
+  const auto noteMode = [&](QDialog& dialog) {
+    shownMode = dialog.findChild<QComboBox*>("mode")->currentText();
+  };
+  Scripted->OnDialog = noteMode;
+  form.miScanClick();
+  EXPECT_EQ(shownMode, "Color") << "the next scan";
+
+  TMainForm& again = Restart();
+  EXPECT_EQ(SelectedScanSource(), "test:0") << "the next run";
+  shownMode.clear();
+  again.miScanClick();
+  EXPECT_EQ(shownMode, "Color") << "the next run";
+  Scripted->OnDialog = nullptr;
+  UseTestScanner(false);
+  Close();
+  const QByteArray settings = ReadFile(UserSettingsPath()).replace("\r", "");
+  EXPECT_TRUE(settings.contains("[Scanner]\nSource=test:0\nSettings=mode=Color\n"))
+      << settings.toStdString();
 }
 
 TEST(ScannerFeeder, EveryPageIsScannedAndTheLastKept) {

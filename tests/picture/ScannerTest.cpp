@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include <QFile>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -11,6 +12,7 @@
 
 #include "TestSupport.h"
 #include "base/AppError.h"
+#include "picture/ScanMemory.h"
 #include "picture/Scanner.h"
 #include "picture/ScannerTestSupport.h"
 
@@ -408,6 +410,32 @@ TEST_F(ScannerTest, SelectedSourceServesARequestWithoutOne) {
 
   SelectScanSource(QStringLiteral("test:7"));
   EXPECT_THROW(Scan({}), EAppError);
+}
+
+TEST_F(ScannerTest, SettingsThatNoLongerApplyArePassedOver) {
+  // Hand-scanner mode makes the scan area inactive: a scan area set after it has no say.
+  std::optional<QImage> picture =
+      Scan({{"hand-scanner", "1"}, {"tl-x", "10"}, {"test-picture", "Solid white"}});
+  ASSERT_TRUE(picture.has_value()) << "hand scanner with a scan area";
+  EXPECT_EQ(CountOther(*picture, qRgb(255, 255, 255)), 0);
+
+  // Values kept from an earlier scan that this scanner does not offer, take or use now.
+  picture = Scan({{"no-such-option", "1", true},
+                  {"mode", "Infrared", true},
+                  {"three-pass", "1", true},
+                  {"test-picture", "Solid white", true}});
+  ASSERT_TRUE(picture.has_value()) << "kept values";
+  EXPECT_EQ(CountOther(*picture, qRgb(255, 255, 255)), 0) << "the kept value that applies is set";
+
+  // The dialog shows the device as the kept values leave it.
+  const std::optional<TScanOptions> options =
+      ScanOptions(QString(), {{"mode", "Color", true}, {"no-such-option", "1", true}});
+  ASSERT_TRUE(options.has_value());
+  EXPECT_EQ(options->Source, u"test:0");
+  const auto mode = std::find_if(options->Options.begin(), options->Options.end(),
+                                 [](const TScanOption& o) { return o.Name == u"mode"; });
+  ASSERT_NE(mode, options->Options.end());
+  EXPECT_EQ(mode->Value, u"Color");
 }
 
 TEST_F(ScannerTest, AScannerThatDoesNotStopIsLeftBehindAndTheCallerGoesOn) {
