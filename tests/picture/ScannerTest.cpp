@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <vector>
 
 #include "TestSupport.h"
 #include "base/AppError.h"
@@ -28,7 +29,7 @@ class TScannerConfig {
     if (mkdtemp(pattern.data()) != nullptr) FFolder = pattern;
     setenv("SANE_CONFIG_DIR", FFolder.c_str(), 1);
     Use(false);
-    KeepTestBackendLoaded();
+    KeepBackendsLoaded();
   }
   ~TScannerConfig() {
     std::error_code ignored;
@@ -43,27 +44,28 @@ class TScannerConfig {
 
  private:
   // The test backend loses a read buffer now and then when a scan ends (its reader is stopped
-  // before it frees it). The interface unloads the backend after every session, which would
-  // leave the leak checker without a module name to suppress it by: holding a reference of
-  // our own keeps the backend mapped and its leaks attributed to it.
-  void KeepTestBackendLoaded() {
+  // before it frees it), and the network backend its wire buffers when a host it connected to
+  // goes away. The interface unloads a backend after every session, which would leave the leak
+  // checker without a module name to suppress those by: holding a reference of our own keeps
+  // the backends mapped and their leaks attributed to them.
+  void KeepBackendsLoaded() {
     Dl_info info{};
     void* init = dlsym(RTLD_DEFAULT, "sane_init");
     if (init == nullptr || dladdr(init, &info) == 0 || info.dli_fname == nullptr) return;
-    const auto backend =
-        std::filesystem::path(info.dli_fname).parent_path() / "sane" / "libsane-test.so.1";
-    FTestBackend = dlopen(backend.c_str(), RTLD_NOW | RTLD_LOCAL);
+    const auto folder = std::filesystem::path(info.dli_fname).parent_path() / "sane";
+    for (const char* backend : {"libsane-test.so.1", "libsane-net.so.1"})
+      FBackends.push_back(dlopen((folder / backend).c_str(), RTLD_NOW | RTLD_LOCAL));
   }
 
   std::filesystem::path FFolder;
-  void* FTestBackend = nullptr;  // never closed: it must outlive every session
+  std::vector<void*> FBackends;  // never closed: they must outlive every session
 };
 
 }  // namespace
 
 // Leak-checker hook (read only in sanitizer builds): the backend's own losses are not ours.
 extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libsane-test.so\n";
+  return "leak:libsane-test.so\nleak:libsane-net.so\n";
 }
 
 namespace {
