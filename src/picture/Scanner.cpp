@@ -292,7 +292,9 @@ class TSaneDevice {
 // or gives back memory leaves the allocator locked, and the backend never returns. Readers take
 // their memory as a scan starts and give it back after their last write, so the scan is ended
 // no sooner than a settling time after it started, and a frame's last byte is read on its own
-// once its reader has had time to finish.
+// once its reader has had time to finish. A reader still waiting to write when a scan is ended
+// early is beyond reach (the device ends it and stops it at once); a backend caught there is
+// left behind by the scanner thread.
 class TStartedScan {
  public:
   explicit TStartedScan(SANE_Handle handle) : FHandle(handle) {}

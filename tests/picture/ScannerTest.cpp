@@ -283,9 +283,15 @@ TEST_F(ScannerTest, ScannerFailuresRaiseTheirReason) {
       {"SANE_STATUS_EOF", "Scanned picture is incomplete (0 of 393 lines)"},
       {"SANE_STATUS_CANCELLED", ""},
   };
+  // A 1-bit page fits the test device's pipe whole, so its reader has written it and ended by
+  // the time the failed scan is cancelled. With a larger page the reader waits to write when
+  // the scan is cancelled; the device then closes the pipe and cancels the reader as it ends,
+  // and a reader cancelled there can leave the allocator locked: that device's own fault,
+  // which the scanner layer survives by leaving the scanner behind, but which would leave the
+  // scanner unusable for the tests that follow.
   for (const auto& c : cases) {
     try {
-      const std::optional<QImage> picture = Scan({{"read-return-value", c.status}});
+      const std::optional<QImage> picture = Scan({{"depth", "1"}, {"read-return-value", c.status}});
       EXPECT_FALSE(picture.has_value()) << c.status;
       EXPECT_STREQ(c.message, "") << c.status;
     } catch (const EAppError& e) {
