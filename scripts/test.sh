@@ -11,9 +11,8 @@ unset DISPLAY WAYLAND_DISPLAY
 
 cmake -S "$root" -B "$root/build/test" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$root/build/test"
-# Every test ends in seconds; a test that hangs (the scanner interface's virtual test device
-# can deadlock in its own reader thread now and then) is stopped after a minute and run again.
-ctest_options=(--output-on-failure --timeout 60 --repeat until-pass:3)
+# Every test ends in seconds; a test still running after a minute has hung and fails.
+ctest_options=(--output-on-failure --timeout 60)
 ctest --test-dir "$root/build/test" "${ctest_options[@]}"
 
 if [ "${VANTREL_SKIP_SANITIZE:-0}" != "1" ]; then

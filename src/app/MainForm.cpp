@@ -11,6 +11,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
+#include <QStyledItemDelegate>
 #include <algorithm>
 #include <cstdint>
 
@@ -27,7 +28,6 @@
 #include "base/WindowPlacement.h"
 #include "calibration/AxisRange.h"
 #include "calibration/SetAxisForm.h"
-#include "picture/Scanner.h"
 #include "plot/Chart.h"
 
 namespace {
@@ -71,6 +71,9 @@ TMainForm::TMainForm() {
 }
 
 TMainForm::~TMainForm() {
+  // A cell editor still open is committed while the widgets are torn down, when this form is no
+  // longer whole: a plain delegate takes it over so that nothing reaches the form from there.
+  if (Grid != nullptr) Grid->setItemDelegate(new QStyledItemDelegate(Grid));
   FSourceDIB.reset();
   FWorkDIB.reset();
   FIni.reset();
@@ -124,9 +127,7 @@ void TMainForm::FormCreate() {
   miVisit->setEnabled(homePage);
   miVisit->setToolTip(homePage ? HomePageAddress() : kNoHomePageHint);
   mnHelp->setToolTipsVisible(true);
-  const bool scanner = ScannerPresent();  // asked once per run
-  miScan->setEnabled(scanner);
-  miSource->setEnabled(scanner);
+  StartScanner();
   FSelectedIndex = -1;
   Chart->srData.Clear();
   FRegionStartX = FRegionStartY = FRegionEndX = FRegionEndY = -1;
@@ -149,6 +150,10 @@ QRect AvailableArea(const QRect& window) {
 // rows of the table under it, within the screen.
 constexpr int kFirstStartWidth = 960, kFirstStartHeight = 720;
 constexpr int kFirstStartTableHeight = 260;
+
+// Stored positions and sizes are bounded far beyond any screen but well inside int, so that a
+// rectangle's own arithmetic (right edge, centre) cannot overflow on a damaged file.
+constexpr int64_t kFarAway = int64_t{1} << 28;
 }  // namespace
 
 void TMainForm::RestoreWindowPosition() {
@@ -156,14 +161,13 @@ void TMainForm::RestoreWindowPosition() {
   const bool firstStart =
       FIni->ReadString(kWindowPosition, QStringLiteral("Width"), QString()).isEmpty() &&
       FIni->ReadString(kWindowPosition, QStringLiteral("Height"), QString()).isEmpty();
-  const auto stored = [this](const char* key, int defaultValue) {
-    return static_cast<int>(
-        std::clamp<int64_t>(FIni->ReadInteger(kWindowPosition, QLatin1String(key), defaultValue),
-                            INT32_MIN, INT32_MAX));
+  const auto stored = [this](const char* key, int defaultValue, int64_t lowest) {
+    return static_cast<int>(std::clamp<int64_t>(
+        FIni->ReadInteger(kWindowPosition, QLatin1String(key), defaultValue), lowest, kFarAway));
   };
-  const QRect wanted(stored("Left", 30), stored("Top", 25),
-                     stored("Width", firstStart ? kFirstStartWidth : 735),
-                     stored("Height", firstStart ? kFirstStartHeight : 495));
+  const QRect wanted(stored("Left", 30, -kFarAway), stored("Top", 25, -kFarAway),
+                     stored("Width", firstStart ? kFirstStartWidth : 735, 0),
+                     stored("Height", firstStart ? kFirstStartHeight : 495, 0));
   const QRect fitted = FitWindowToScreen(wanted, AvailableArea(wanted), minimumSize());
   move(fitted.topLeft());
   resize(fitted.size());
@@ -218,8 +222,8 @@ void TMainForm::RestoreOnFirstShow() {
   const int toolboxTop = static_cast<int>(
       FIni->ReadInteger(kToolWindow, QStringLiteral("Top"), toolboxFloating ? 30 : 0));
   const auto placeFloating = [](TToolWindow* window, int64_t left, int64_t top) {
-    const QRect wanted(static_cast<int>(std::clamp<int64_t>(left, INT32_MIN / 2, INT32_MAX / 2)),
-                       static_cast<int>(std::clamp<int64_t>(top, INT32_MIN / 2, INT32_MAX / 2)),
+    const QRect wanted(static_cast<int>(std::clamp<int64_t>(left, -kFarAway, kFarAway)),
+                       static_cast<int>(std::clamp<int64_t>(top, -kFarAway, kFarAway)),
                        window->width(), window->height());
     window->move(FitWindowToScreen(wanted, AvailableArea(wanted), window->size()).topLeft());
   };
@@ -329,8 +333,8 @@ void TMainForm::RestoreOnFirstShow() {
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
-  if (FTracing) {
-    event->ignore();  // the trace finishes first; the window closes on the next request
+  if (FTracing || FScannerBusy) {
+    event->ignore();  // the trace or scan finishes first; the window closes on the next request
     return;
   }
   // The window stays closable whatever the settings file does.

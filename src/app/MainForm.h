@@ -269,8 +269,11 @@ class TMainForm : public QMainWindow {
   void btnResetClick();
 
   // ---- scanner
+  // Restores the chosen source and asks in the background which scanners there are.
+  void StartScanner();
   void miScanClick();
   void miSourceClick();
+  bool FScannerBusy = false;  // the window waits for the scanner (it cannot close meanwhile)
 
   // ---- display mode and the picture on the plot
   void btnStretchClick();
