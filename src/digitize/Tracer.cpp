@@ -1,5 +1,8 @@
 #include "digitize/Tracer.h"
 
+#include "digitize/SubPixel.h"
+#include "digitize/TraceFeedback.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -428,29 +431,60 @@ TTraceResult RunTrace(const TFastDIB& picture, TScanRange range, TTraceOptions o
   const long double px = StepInPixels(options.Step, options.StepType, options.ScaleWidth,
                                       options.AxisXMin, options.AxisXMax);
   const std::vector<int> columns = ScanColumns(px, range.X0, range.X1);
-  std::optional<std::vector<int>> rows = PickRows(picture, range, columns, options, progress);
-  if (!rows) {
-    result.Outcome = TTraceOutcome::Abandoned;
-    return result;
-  }
-  if (!FillGaps(*rows)) {
-    result.Outcome = TTraceOutcome::NoHit;
-    return result;
-  }
   const TExtent& e = options.Extent;
   const long double sx = XUnitsPerPixel(e, w), sy = YUnitsPerPixel(e, h);
   std::vector<TTracePoint> points(columns.size());
-  for (size_t i = 0; i < columns.size(); ++i) {
-    points[i].X = static_cast<double>(e.XMin + columns[i] * sx);
-    points[i].Y = static_cast<double>(e.YMax - (h - (*rows)[i]) * sy);
+  std::vector<uint8_t> filled(columns.size(), 0);
+  std::vector<double> pictureRows(columns.size());
+  if (options.SubPixel) {
+    std::optional<TSubPixelRows> found =
+        PickSubPixelRows(picture, range, columns, options, progress);
+    if (!found) {
+      result.Outcome = TTraceOutcome::Abandoned;
+      return result;
+    }
+    if (found->Rows.empty()) {
+      result.Outcome = TTraceOutcome::NoHit;
+      return result;
+    }
+    // Pixel centres: column c stands for c + 1/2, and the rows are positions already.
+    for (size_t i = 0; i < columns.size(); ++i) {
+      points[i].X = static_cast<double>(e.XMin + (columns[i] + 0.5L) * sx);
+      points[i].Y = static_cast<double>(e.YMin + found->Rows[i] * sy);
+      pictureRows[i] = static_cast<double>(found->Rows[i]);
+    }
+    filled = std::move(found->Filled);
+  } else {
+    std::optional<std::vector<int>> rows = PickRows(picture, range, columns, options, progress);
+    if (!rows) {
+      result.Outcome = TTraceOutcome::Abandoned;
+      return result;
+    }
+    for (size_t i = 0; i < columns.size(); ++i) filled[i] = (*rows)[i] == -1 ? 1 : 0;
+    if (!FillGaps(*rows)) {
+      result.Outcome = TTraceOutcome::NoHit;
+      return result;
+    }
+    for (size_t i = 0; i < columns.size(); ++i) {
+      points[i].X = static_cast<double>(e.XMin + columns[i] * sx);
+      points[i].Y = static_cast<double>(e.YMax - (h - (*rows)[i]) * sy);
+      pictureRows[i] = (*rows)[i];
+    }
   }
   if (progress) progress();
+  result.Columns = columns;
+  result.Rows = std::move(pictureRows);
+  result.ColumnFilled = filled;
   if (options.StepType == TStepType::ScaleUnits) {
-    points =
+    std::vector<TTracePoint> resampled =
         ResampleTrace(points, options.ResampleStart, options.ResampleEnd, options.NumberPoints);
-    if (points.empty()) return result;
+    if (resampled.empty()) return TTraceResult{};
+    filled = NearestFilled(points, filled, resampled);
+    points = std::move(resampled);
   }
   result.Outcome = TTraceOutcome::Traced;
   result.Points = std::move(points);
+  result.FilledCount = static_cast<int>(std::count(filled.begin(), filled.end(), 1));
+  result.Filled = std::move(filled);
   return result;
 }
