@@ -8,6 +8,9 @@
 // Picking the line colour: a click a pixel off the core of an anti-aliased line would take a
 // blend of line and background. The pick takes the line's core instead.
 
+// Picture pixels around the click the window searches.
+inline constexpr int kLineCoreRadius = 3;
+
 struct TLineCore {
   int Column = 0, Row = 0;  // picture pixel, row from the bottom
   TPixelBGR Colour;

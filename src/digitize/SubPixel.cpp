@@ -138,7 +138,7 @@ void ColumnRuns(const int16_t* v, const std::vector<int>& s, int y0, int thresho
     }
     --b;
     i = b + 1;
-    if (!qualifies || b - a > o.LineSensitivity) continue;
+    if (!qualifies) continue;
     // The fading edges: outwards while the strength keeps falling and stays above the
     // background.
     int lo = a, hi = b;
@@ -154,7 +154,8 @@ void ColumnRuns(const int16_t* v, const std::vector<int>& s, int y0, int thresho
       weight += w;
       moment += w * (r + 0.5L);
     }
-    out.push_back({y0 + lo, y0 + hi, y0 + a, y0 + b, y0 + moment / weight, peak, weight});
+    out.push_back({y0 + lo, y0 + hi, y0 + a, y0 + b, y0 + moment / weight, peak, weight,
+                   b - a > o.LineSensitivity});
   }
   if (out.size() > kMaxRunsPerColumn) {
     std::partial_sort(out.begin(), out.begin() + kMaxRunsPerColumn, out.end(),
@@ -294,7 +295,7 @@ std::vector<int> ChooseLineRuns(const std::vector<std::vector<TLineRun>>& runs) 
           }
         }
       }
-      best.Cost += kWeakCost * (1000 - std::min(run.Peak, 1000)) / 1000;
+      best.Cost += run.Tall ? kSkipCost : kWeakCost * (1000 - std::min(run.Peak, 1000)) / 1000;
       out[k] = best;
     }
   }
@@ -311,7 +312,8 @@ std::vector<int> ChooseLineRuns(const std::vector<std::vector<TLineRun>>& runs) 
       }
     }
   while (column >= 0 && index >= 0) {
-    chosen[static_cast<size_t>(column)] = index;
+    if (!runs[static_cast<size_t>(column)][static_cast<size_t>(index)].Tall)
+      chosen[static_cast<size_t>(column)] = index;
     const TState& s = states[static_cast<size_t>(column)][static_cast<size_t>(index)];
     column = s.FromColumn;
     index = s.FromRun;
@@ -369,7 +371,8 @@ constexpr int kLongestContinuation = 12;
 // it, +1: after it), in rows per column; none when that side has no chosen column near.
 std::optional<long double> SideSlope(const std::vector<long double>& at, int p, int direction) {
   const int n = static_cast<int>(at.size());
-  // Preferably over a few columns near it; past a gap (a dashed line) further away.
+  // Over a few columns near it, where the positions are least disturbed by noise and curvature
+  // alike; past a gap (a dashed line) further away.
   for (const int k : {4, 3, 2, 5, 6, 7, 8, 10, 12, 14, 16}) {
     const int j = p + direction * k;
     if (j < 0 || j >= n || std::isnan(at[static_cast<size_t>(j)])) continue;

@@ -11,10 +11,11 @@
 // (brightness, or colour distance to the line colour); a pixel's strength is how far it stands
 // out from that background towards the line. Where strength reaches half the curve's typical
 // strength (the median over the columns of each column's strongest pixel) the pixels form runs;
-// a run is a candidate when it is no taller than the line sensitivity and, with By Color, holds
-// a pixel within the colour sensitivity. The run's position is the strength-weighted centre of
-// its rows, its fading edges included (anti-aliasing blends the line into the background in
-// proportion to coverage, so the weighted centre is the line's centre in the column).
+// a run is a candidate when, with By Color, it holds a pixel within the colour sensitivity; one
+// taller than the line sensitivity gives no position but may join others (a vertical stroke). The
+// run's position is the strength-weighted centre of its rows, its fading edges included
+// (anti-aliasing blends the line into the background in proportion to coverage, so the weighted
+// centre is the line's centre in the column).
 //
 // Where a column holds several candidates (a legend sample, text, another curve), the chosen
 // ones form the cheapest path across the columns: runs that touch from column to column cost
@@ -39,6 +40,9 @@ struct TLineRun {
   long double Centre = 0;
   int Peak = 0;
   long double Mass = 0;  // the sum of its strengths: how much of the column the line covers
+  // Taller than the line sensitivity: no position of the curve (the rule's gap), but a path
+  // may pass through it, so that a vertical stroke joins the levels it connects.
+  bool Tall = false;
 };
 
 // The candidate runs of every column X0 .. X1 - 1 of the range (the range limited to the
@@ -50,7 +54,8 @@ std::optional<std::vector<std::vector<TLineRun>>> FindLineRuns(const TFastDIB& p
                                                                const TTraceProgress& progress);
 
 // The cheapest path through the columns' candidates: per column the index of the chosen run,
-// -1 where the column is left out.
+// -1 where the column is left out. A path through a tall run costs as much as leaving its
+// column out.
 std::vector<int> ChooseLineRuns(const std::vector<std::vector<TLineRun>>& runs);
 
 // Leaves out (-1) chosen runs whose weighted centre is not the line's: runs whose core is more
