@@ -10,6 +10,8 @@
 #include "digitize/LineCore.h"
 #include "digitize/TraceFeedback.h"
 #include "digitize/Tracer.h"
+#include "output/PointList.h"
+#include "output/PointTable.h"
 
 namespace {
 
@@ -232,4 +234,22 @@ TEST(LineCore, PicturePixelsMapToThePlotPixelsThatShowThem) {
   const TPlotPixel c = PicturePixelToPlot(100, 599 - 50, oneToOne);
   EXPECT_EQ(c.X, 10);
   EXPECT_EQ(c.Y, 20);
+}
+
+TEST(TraceFeedback, FilledMarksSurviveRestylingAndGoWithATypedValue) {
+  TPointSeries series;
+  for (int i = 0; i < 5; ++i) {
+    const size_t at = series.Add(5 - i, i, QString(), clBlue);  // added back to front
+    series[at].Filled = i == 1;
+  }
+  const TPlotStyle style{2, clRed, clBlue, clRed, false, -1};
+  ApplyPlotStyle(series, style);
+  for (size_t i = 0; i < series.Count(); ++i)
+    EXPECT_EQ(series[i].Filled, series[i].X == 4) << "x = " << series[i].X;
+  // A Y typed into the table is the user's own value.
+  const size_t filled = 3;  // x = 4 in X order
+  ASSERT_TRUE(series[filled].Filled);
+  EXPECT_TRUE(
+      EditTableCell(series, static_cast<int>(filled) + 1, 2, QStringLiteral("7")).PointChanged);
+  EXPECT_FALSE(series[filled].Filled);
 }
