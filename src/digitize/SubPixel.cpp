@@ -11,6 +11,8 @@ namespace {
 
 // Columns read together: each row's pixels for the band are contiguous in memory.
 constexpr int kBandColumns = 64;
+// Columns read to find the curve's typical strength.
+constexpr int kTypicalColumns = 512;
 // Pixels read between two progress calls.
 constexpr int64_t kProgressPixels = int64_t{1} << 18;
 // Rows a run's fading edge may reach beyond its core on either side.
@@ -63,14 +65,19 @@ struct TValueRule {
   bool Bright;
   int Red, Green, Blue;
   int operator()(int r, int g, int b) const {
-    if (Bright) return BrightnessFast(r, g, b);
+    if (Bright) {
+      // BrightnessFast, inline: only sums ending in exactly half take the extended formula.
+      const int t = 2290 * r + 5876 * g + 1140 * b + 5000;
+      const int q = t / 10000;
+      return t == q * 10000 ? Brightness(r, g, b) : q;
+    }
     return std::abs(r - Red) + std::abs(g - Green) + std::abs(b - Blue);
   }
 };
 
 // The values of a band of columns, column-major: values[k * rows + (row - y0)].
 void ReadBand(const TFastDIB& picture, const TScanRange& range, int firstColumn, int count,
-              const TValueRule& rule, std::vector<int16_t>& values) {
+              int stride, const TValueRule& rule, std::vector<int16_t>& values) {
   const int rows = range.Y1 - range.Y0 + 1;
   values.resize(static_cast<size_t>(count) * static_cast<size_t>(rows));
   int bytes = 0;
@@ -79,11 +86,11 @@ void ReadBand(const TFastDIB& picture, const TScanRange& range, int firstColumn,
     const size_t at = static_cast<size_t>(row - range.Y0);
     if (plain) {
       const uint8_t* p = picture.Rows[row] + static_cast<size_t>(bytes) * firstColumn;
-      for (int k = 0; k < count; ++k, p += bytes)
+      for (int k = 0; k < count; ++k, p += bytes * stride)
         values[static_cast<size_t>(k) * rows + at] = static_cast<int16_t>(rule(p[2], p[1], p[0]));
     } else {
       for (int k = 0; k < count; ++k) {
-        const TPixelBGR c = picture.PixelAt(row, firstColumn + k);
+        const TPixelBGR c = picture.PixelAt(row, firstColumn + k * stride);
         values[static_cast<size_t>(k) * rows + at] =
             static_cast<int16_t>(rule(c.Red, c.Green, c.Blue));
       }
@@ -166,19 +173,20 @@ void ColumnRuns(const int16_t* v, const std::vector<int>& s, int y0, int thresho
   }
 }
 
-// Runs a band pass over the range's columns: fn(column index from X0, values, row count).
+// Runs a band pass over the range's columns, every stride-th one: fn(column index from X0,
+// values, row count).
 template <typename Fn>
 bool ForEachColumn(const TFastDIB& picture, const TScanRange& range, const TValueRule& rule,
-                   const TTraceProgress& progress, Fn&& fn) {
+                   const TTraceProgress& progress, int stride, Fn&& fn) {
   const TIdentity identity(picture);
   const int rows = range.Y1 - range.Y0 + 1;
   std::vector<int16_t> values;
   int64_t sinceProgress = 0;
-  for (int first = range.X0; first < range.X1; first += kBandColumns) {
-    const int count = std::min(kBandColumns, range.X1 - first);
-    ReadBand(picture, range, first, count, rule, values);
+  for (int first = range.X0; first < range.X1; first += kBandColumns * stride) {
+    const int count = std::min(kBandColumns, (range.X1 - first + stride - 1) / stride);
+    ReadBand(picture, range, first, count, stride, rule, values);
     for (int k = 0; k < count; ++k)
-      fn(first - range.X0 + k, values.data() + static_cast<size_t>(k) * rows, rows);
+      fn(first - range.X0 + k * stride, values.data() + static_cast<size_t>(k) * rows, rows);
     sinceProgress += int64_t{count} * rows;
     if (progress && sinceProgress >= kProgressPixels) {
       sinceProgress = 0;
@@ -203,11 +211,12 @@ std::optional<std::vector<std::vector<TLineRun>>> FindLineRuns(const TFastDIB& p
   std::vector<int> histogram(rule.Bright ? 256 : 766), strength;
 
   // First pass: each column's strongest qualifying pixel; their median is the curve's typical
-  // strength, which columns crowded with brighter text or fainter grid lines do not move.
+  // strength, which columns crowded with brighter text or fainter grid lines do not move. A few
+  // hundred columns spread over the range tell it as well as all of them.
   std::vector<int> strongest;
-  strongest.reserve(static_cast<size_t>(range.X1 - range.X0));
+  const int stride = std::max(1, (range.X1 - range.X0) / kTypicalColumns);
   const bool read =
-      ForEachColumn(picture, range, rule, progress, [&](int, const int16_t* v, int n) {
+      ForEachColumn(picture, range, rule, progress, stride, [&](int, const int16_t* v, int n) {
         Strengths(v, n, rule, histogram, strength);
         int best = 0;
         for (int i = 0; i < n; ++i)
@@ -223,7 +232,7 @@ std::optional<std::vector<std::vector<TLineRun>>> FindLineRuns(const TFastDIB& p
   const int threshold = (typical + 1) / 2;
 
   const bool again =
-      ForEachColumn(picture, range, rule, progress, [&](int i, const int16_t* v, int n) {
+      ForEachColumn(picture, range, rule, progress, 1, [&](int i, const int16_t* v, int n) {
         Strengths(v, n, rule, histogram, strength);
         ColumnRuns(v, strength, range.Y0, threshold, rule, options, runs[static_cast<size_t>(i)]);
         for (TLineRun& run : runs[static_cast<size_t>(i)])

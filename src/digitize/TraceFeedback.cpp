@@ -34,54 +34,89 @@ QString TraceSummary(const TTraceResult& result) {
   return QStringLiteral("%1 points, %2 filled").arg(result.Points.size()).arg(result.FilledCount);
 }
 
+namespace {
+// One row's brightness values (the trace's weights, rounded down: a frame needs no exact
+// halves), read directly from the plain layouts.
+void RowBrightness(const TFastDIB& picture, int row, std::vector<uint8_t>& out) {
+  const int w = picture.Width();
+  const int bits = picture.BitsPerPixel();
+  const bool plain =
+      bits == 24 ||
+      (bits == 32 && (picture.Compression() == kCompressionRGB ||
+                      (picture.RedMask() == 0xFF0000u && picture.GreenMask() == 0xFF00u &&
+                       picture.BlueMask() == 0xFFu)));
+  if (plain) {
+    const int bytes = bits / 8;
+    const uint8_t* p = picture.Rows[row];
+    for (int c = 0; c < w; ++c, p += bytes)
+      out[static_cast<size_t>(c)] =
+          static_cast<uint8_t>((2290u * p[2] + 5876u * p[1] + 1140u * p[0]) / 10000u);
+  } else {
+    for (int c = 0; c < w; ++c) {
+      const TPixelBGR q = picture.PixelAt(row, c);
+      out[static_cast<size_t>(c)] =
+          static_cast<uint8_t>((2290u * q.Red + 5876u * q.Green + 1140u * q.Blue) / 10000u);
+    }
+  }
+}
+
+struct TRun {
+  int At, From, To;
+};
+
+// The longest run so far of a line being scanned, with the run under way.
+struct TRunState {
+  int From = -1, Best = 0, BestFrom = 0;
+  void Step(bool stands, int at) {
+    if (stands) {
+      if (From < 0) From = at;
+    } else {
+      End(at);
+    }
+  }
+  void End(int at) {
+    if (From >= 0 && at - From > Best) Best = at - From, BestFrom = From;
+    From = -1;
+  }
+};
+}  // namespace
+
 std::optional<TChartFrame> FindChartFrame(const TFastDIB& picture) {
   if (picture.IsEmpty()) return std::nullopt;
   const int w = picture.Width(), h = picture.RowCount;
-  std::vector<uint8_t> brightness(static_cast<size_t>(w) * static_cast<size_t>(h));
-  std::vector<int> histogram(256, 0);
-  for (int r = 0; r < h; ++r)
-    for (int c = 0; c < w; ++c) {
-      const TPixelBGR p = picture.PixelAt(r, c);
-      const int b = BrightnessFast(p.Red, p.Green, p.Blue);
-      brightness[static_cast<size_t>(r) * w + c] = static_cast<uint8_t>(b);
-      ++histogram[static_cast<size_t>(b)];
-    }
-  int background = 0;
-  for (int seen = 0; background < 256; ++background) {
-    seen += histogram[static_cast<size_t>(background)];
-    if (2 * static_cast<int64_t>(seen) >= int64_t{w} * h) break;
+  std::vector<uint8_t> line(static_cast<size_t>(w));
+  // The typical brightness from every few rows.
+  std::vector<int64_t> histogram(256, 0);
+  int64_t sampled = 0;
+  for (int r = 0; r < h; r += 4) {
+    RowBrightness(picture, r, line);
+    for (const uint8_t b : line) ++histogram[b];
+    sampled += w;
   }
-  const auto stands = [&](int r, int c) {
-    return std::abs(brightness[static_cast<size_t>(r) * w + c] - background) >= kFrameContrast;
-  };
-  // The longest run of standing-out pixels of each row and column.
-  struct TRun {
-    int At, From, To;
-  };
+  int background = 0;
+  for (int64_t seen = 0; background < 256; ++background) {
+    seen += histogram[static_cast<size_t>(background)];
+    if (2 * seen >= sampled) break;
+  }
+  // The longest run of standing-out pixels of each row and column, in one pass over the rows.
   std::vector<TRun> rows, columns;
+  std::vector<TRunState> down(static_cast<size_t>(w));
   for (int r = 0; r < h; ++r) {
-    int best = 0, bestFrom = 0, from = -1;
-    for (int c = 0; c <= w; ++c) {
-      if (c < w && stands(r, c)) {
-        if (from < 0) from = c;
-        continue;
-      }
-      if (from >= 0 && c - from > best) best = c - from, bestFrom = from;
-      from = -1;
+    RowBrightness(picture, r, line);
+    TRunState across;
+    for (int c = 0; c < w; ++c) {
+      const bool stands = std::abs(line[static_cast<size_t>(c)] - background) >= kFrameContrast;
+      across.Step(stands, c);
+      down[static_cast<size_t>(c)].Step(stands, r);
     }
-    if (2 * best >= w) rows.push_back({r, bestFrom, bestFrom + best - 1});
+    across.End(w);
+    if (2 * across.Best >= w)
+      rows.push_back({r, across.BestFrom, across.BestFrom + across.Best - 1});
   }
   for (int c = 0; c < w; ++c) {
-    int best = 0, bestFrom = 0, from = -1;
-    for (int r = 0; r <= h; ++r) {
-      if (r < h && stands(r, c)) {
-        if (from < 0) from = r;
-        continue;
-      }
-      if (from >= 0 && r - from > best) best = r - from, bestFrom = from;
-      from = -1;
-    }
-    if (2 * best >= h) columns.push_back({c, bestFrom, bestFrom + best - 1});
+    TRunState& s = down[static_cast<size_t>(c)];
+    s.End(h);
+    if (2 * s.Best >= h) columns.push_back({c, s.BestFrom, s.BestFrom + s.Best - 1});
   }
   // Keep the lines that meet a line of the other direction at one of their ends.
   const auto meets = [](const TRun& line, const TRun& across) {
