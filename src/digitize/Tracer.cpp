@@ -1,13 +1,13 @@
 #include "digitize/Tracer.h"
 
-#include "digitize/SubPixel.h"
-#include "digitize/TraceFeedback.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+
+#include "digitize/SubPixel.h"
+#include "digitize/TraceFeedback.h"
 
 namespace {
 
