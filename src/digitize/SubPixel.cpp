@@ -32,7 +32,10 @@ constexpr long double kWeakCost = 0.5L;
 // continuing the curve's direction wins; across a gap, the miss from the position the slope
 // before the gap predicts costs half a pixel per pixel.
 constexpr long double kBendCost = 0.1L;
+constexpr long double kMostBend = 2;
 constexpr long double kMissCost = 0.5L;
+// Rows per column squared a curve may bend away from its direction across a gap.
+constexpr long double kBridgeBend = 0.01L;
 // Columns a gap may span and still be bridged by the height of the runs on either side; longer
 // gaps cost a full break.
 constexpr int kBridgeColumns = 128;
@@ -246,7 +249,11 @@ namespace {
 struct TState {
   long double Cost = std::numeric_limits<long double>::infinity();
   int FromColumn = -1, FromRun = -1;  // -1: the path starts here
-  long double Slope = 0;              // rows per column, from the run it came from
+  // The last position the path took (a tall run gives none) and its slope in rows per column:
+  // where the path is expected next.
+  long double Anchor = 0, Slope = 0;
+  int AnchorColumn = 0;
+  long double Expected(int column) const { return Anchor + Slope * (column - AnchorColumn); }
 };
 
 bool Touch(const TLineRun& a, const TLineRun& b) {
@@ -255,6 +262,12 @@ bool Touch(const TLineRun& a, const TLineRun& b) {
 
 long double BreakCost(long double rise) {
   return std::min(kBreakCost + rise, kMostBreakCost);
+}
+
+// How far from the expected position a curve may come back after a gap of that many columns
+// from its last position (it bends meanwhile) and cost only kMissCost per pixel.
+long double BridgeTolerance(int columns) {
+  return 1 + kBridgeBend * columns * columns;
 }
 }  // namespace
 
@@ -280,28 +293,60 @@ std::vector<int> ChooseLineRuns(const std::vector<std::vector<TLineRun>>& runs) 
     out.assign(here.size(), TState{});
     for (size_t k = 0; k < here.size(); ++k) {
       const TLineRun& run = here[k];
-      TState best{kSkipCost * i, -1, -1, 0};
-      const auto offer = [&](long double cost, int column, int index, long double slope) {
-        if (cost < best.Cost) best = {cost, column, index, slope};
+      // A path arriving from (column, index) at cost: a run with a position becomes the anchor,
+      // with the slope from the previous anchor (across a break the slope before it: a jump
+      // says nothing about the curve's direction); a tall run carries the previous anchor on.
+      TState best;
+      const auto offer = [&](long double cost, int column, int index, const TState* from,
+                             bool broken = false) {
+        if (!(cost < best.Cost)) return;
+        best.Cost = cost;
+        best.FromColumn = column;
+        best.FromRun = index;
+        if (from != nullptr && run.Tall) {
+          best.Anchor = from->Anchor;
+          best.AnchorColumn = from->AnchorColumn;
+          best.Slope = from->Slope;
+        } else {
+          best.Anchor = run.Centre;
+          best.AnchorColumn = i;
+          best.Slope = from == nullptr ? 0
+                       : broken || from->AnchorColumn >= i
+                           ? from->Slope
+                           : (run.Centre - from->Anchor) / (i - from->AnchorColumn);
+        }
       };
-      if (endedColumn >= 0) offer(endedCost + kMostBreakCost, endedColumn, endedRun, 0);
+      offer(kSkipCost * i, -1, -1, nullptr);
+      if (endedColumn >= 0)
+        offer(endedCost + kMostBreakCost, endedColumn, endedRun,
+              &states[static_cast<size_t>(endedColumn)][static_cast<size_t>(endedRun)], true);
       for (int j = std::max(0, i - 1 - kBridgeColumns); j < i; ++j) {
         const std::vector<TLineRun>& before = runs[static_cast<size_t>(j)];
         for (size_t m = 0; m < before.size(); ++m) {
           const TState& from = states[static_cast<size_t>(j)][m];
           if (!std::isfinite(from.Cost)) continue;
           const TLineRun& prev = before[m];
-          const long double rise = run.Centre - prev.Centre;
-          const long double slope = rise / (i - j);
-          if (j == i - 1) {
-            const long double step = Touch(prev, run) ? kBendCost * std::fabs(rise - from.Slope)
-                                                      : BreakCost(std::fabs(rise));
-            offer(from.Cost + step, j, static_cast<int>(m), slope);
+          const long double miss = std::fabs(run.Centre - from.Expected(i));
+          long double step;
+          bool broken = false;
+          if (j == i - 1 && Touch(prev, run)) {
+            // Touching runs: a bend costs a little, so that of two touching runs the one
+            // continuing the curve's direction wins; through a tall run (a marker, a stroke)
+            // no more than a few pixels' worth.
+            step =
+                run.Tall ? 0 : std::min(kBendCost * miss, prev.Tall ? kMostBend : kMostBreakCost);
+          } else if (j == i - 1) {
+            step = BreakCost(std::fabs(run.Centre - prev.Centre));
+            broken = true;
           } else {
-            const long double miss = std::fabs(rise - from.Slope * (i - j));
-            offer(from.Cost + (i - 1 - j) * kSkipCost + std::min(kMissCost * miss, kMostBreakCost),
-                  j, static_cast<int>(m), slope);
+            // Across a gap: cheap while the curve comes back about where it was heading, a
+            // break otherwise.
+            const long double tolerance = BridgeTolerance(i - from.AnchorColumn);
+            broken = miss > tolerance;
+            step =
+                (i - 1 - j) * kSkipCost + (broken ? BreakCost(miss - tolerance) : kMissCost * miss);
           }
+          offer(from.Cost + step, j, static_cast<int>(m), &from, broken);
         }
       }
       best.Cost += run.Tall ? kSkipCost : kWeakCost * (1000 - std::min(run.Peak, 1000)) / 1000;
@@ -447,10 +492,11 @@ std::optional<TSubPixelRows> PickSubPixelRows(const TFastDIB& picture, const TSc
   std::vector<int> chosen = ChooseLineRuns(*runs);
   const std::vector<int> first = chosen;
   if (DropSwollenRuns(*runs, chosen)) {
-    // Without the swollen runs the path may take other runs beside them (the line rather than a
-    // marker's edge): choose again over what is left.
+    // The runs left out give no position but still join what they touch (a marker the line
+    // runs into and out of, a vertical stroke between two levels); with that, the path may
+    // take other runs beside them (the line rather than a marker's edge): choose again.
     for (size_t i = 0; i < chosen.size(); ++i)
-      if (first[i] >= 0 && chosen[i] < 0) (*runs)[i].erase((*runs)[i].begin() + first[i]);
+      if (first[i] >= 0 && chosen[i] < 0) (*runs)[i][static_cast<size_t>(first[i])].Tall = true;
     chosen = ChooseLineRuns(*runs);
     DropSwollenRuns(*runs, chosen);
   }

@@ -13,7 +13,7 @@ TEST(Accuracy, SubPixelReachesTheGoalsOnEveryChart) {
   // Goals in picture pixels from the true curve: median at most 0.2, 95th percentile at most
   // 0.6, and no point further than 1.5 (no point pulled towards a legend or a label).
   const std::vector<accuracy::TChart> charts = accuracy::ReadCharts(kFolder);
-  ASSERT_GE(charts.size(), 13u);
+  ASSERT_GE(charts.size(), 16u);
   for (const accuracy::TChart& chart : charts) {
     const accuracy::TLoaded loaded = accuracy::Load(kFolder, chart);
     const accuracy::TFigures f = accuracy::TraceAndMeasure(loaded, chart, true);

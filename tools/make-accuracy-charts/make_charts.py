@@ -217,6 +217,41 @@ def main(folder):
     plain(ax, xs, ys, color="black", linewidth=1.5)
     charts.add("ink-on-white", fig, ax, xs, ys, "clean", "brightness", True, "#000000")
 
+    # The legend box over the curve: under the box the curve shows faintly, and the box's line
+    # sample, of the curve's colour, stands where the curve is not.
+    fig, ax = new_figure()
+    ax.plot(xs, ys, color=BLUE, label="measured")
+    ax.set_xlim(0, 10)
+    ax.set_ylim(-1.2, 1.3)
+    ax.legend(loc="center left", bbox_to_anchor=(0.08, 0.72))
+    charts.add("legend-over-curve", fig, ax, xs, ys, "clean", "color", False, BLUE)
+
+    # Steep rises and falls: runs many rows tall in a column.
+    xf = np.linspace(0.2, 9.8, 2400)
+    yf = np.sin(2.2 * xf) * np.exp(-xf / 6)
+    fig, ax = new_figure()
+    plain(ax, xf, yf, color=BLUE)
+    charts.add("steep", fig, ax, xf, yf, "clean", "color", False, BLUE)
+
+    # A step plot: level pieces joined by vertical strokes taller than the line sensitivity.
+    xstep = np.arange(0.2, 9.81, 0.6)
+    ystep = np.round(np.sin(xstep) * np.exp(-xstep / 8) * 4) / 4
+    fig, ax = new_figure()
+    # Unsnapped: matplotlib would otherwise move the rectilinear path onto pixel centres, away
+    # from its data.
+    ax.step(xstep, ystep, where="post", color=BLUE, snap=False)
+    ax.set_xlim(0, 10)
+    ax.set_ylim(-1.2, 1.3)
+    # The drawn polyline of a "post" step plot.
+    sx, sy = [], []
+    for i, (x, y) in enumerate(zip(xstep, ystep)):
+        if i > 0:
+            sx.append(x)
+            sy.append(ystep[i - 1])
+        sx.append(x)
+        sy.append(y)
+    charts.add("steps", fig, ax, np.array(sx), np.array(sy), "clean", "color", False, BLUE)
+
     # The clean chart as a JPEG of moderate quality.
     fig, ax = new_figure()
     plain(ax, xs, ys, color=BLUE)
