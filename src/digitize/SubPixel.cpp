@@ -20,24 +20,23 @@ constexpr int kMaxEdgeRows = 6;
 // Candidates kept per column, strongest first: more are noise.
 constexpr size_t kMaxRunsPerColumn = 8;
 
-// Path costs, in pixels of jump: a column left out, a break between neighbouring columns, the
-// most any break costs, and the cost of a candidate at no strength relative to one at the
-// curve's typical strength. A column left out costs less than a pixel of jump, so an isolated
-// feature a few pixels off the curve is left out rather than joined.
+// Path costs, in pixels of jump. A column left out costs half a pixel; a break between
+// neighbouring columns that do not touch costs 4 plus its height, at most 40; a candidate
+// costs up to half a pixel as its strength falls below the curve's typical strength. So an
+// isolated feature a few pixels off the curve is left out rather than joined twice.
 constexpr long double kSkipCost = 0.5L;
 constexpr long double kBreakCost = 4;
 constexpr long double kMostBreakCost = 40;
 constexpr long double kWeakCost = 0.5L;
-// Between touching runs, a change of slope costs a little, so that of two touching runs the one
-// continuing the curve's direction wins; across a gap, the miss from the position the slope
-// before the gap predicts costs half a pixel per pixel.
+// Between touching runs a bend costs a tenth of a pixel per pixel away from where the curve was
+// heading (at most 2 through a tall run), so that of two touching runs the one continuing the
+// curve wins; across a gap, the miss costs half a pixel per pixel within the bend allowance.
 constexpr long double kBendCost = 0.1L;
 constexpr long double kMostBend = 2;
 constexpr long double kMissCost = 0.5L;
 // Rows per column squared a curve may bend away from its direction across a gap.
 constexpr long double kBridgeBend = 0.01L;
-// Columns a gap may span and still be bridged by the height of the runs on either side; longer
-// gaps cost a full break.
+// Columns a gap may span and still be bridged; past it a path restarts at the cost of a break.
 constexpr int kBridgeColumns = 128;
 
 struct TIdentity {

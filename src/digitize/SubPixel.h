@@ -19,9 +19,12 @@
 //
 // Where a column holds several candidates (a legend sample, text, another curve), the chosen
 // ones form the cheapest path across the columns: runs that touch from column to column cost
-// nothing, a jump costs by its height, a column left out costs a fixed amount, and a candidate
-// weaker than the curve's typical strength costs a little. Columns left out are filled in along
-// a straight line between the chosen runs on either side.
+// nothing but a little for bending away from where the curve was heading, a break costs by its
+// height, a column left out costs a fixed amount, a gap is bridged cheaply where the curve comes
+// back about where it was heading, and a candidate weaker than the curve's typical strength
+// costs a little. Runs swollen by a marker or a label, and the faint ends of dashes, give no
+// position (they still join what they touch). Columns without a position are filled in along a
+// cubic joining the slopes on either side.
 
 struct TSubPixelRows {
   // Per scanned column: the curve's position as a picture row coordinate from the bottom edge
