@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDockWidget>
+#include <QElapsedTimer>
 #include <QFrame>
 #include <QLabel>
 #include <QMainWindow>
@@ -18,6 +19,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <memory>
+#include <optional>
 
 #include "app/FileArguments.h"
 #include "app/SpinEdit.h"
@@ -307,6 +309,11 @@ class TMainForm : public QMainWindow {
   TScanRange CurrentScanRange() const;
   TStepFrame CurrentStepFrame() const;
   bool FTracing = false;  // commands that arrive while a trace processes events are ignored
+  // Where the last line colour pick was taken (plot pixels), shown in the magnifier until the
+  // pointer moves on from where it was (FPickPointer) or a few seconds pass.
+  std::optional<QPoint> FPickMark;
+  QPoint FPickPointer;
+  QElapsedTimer FPickAge;
 
   // ---- binding by affixment points
   TAffixPoints FAffixPoints;

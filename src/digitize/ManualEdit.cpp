@@ -73,6 +73,7 @@ THandOutcome PlacePoint(TPointSeries& series, int& selectedIndex, int X, int Y, 
       point.Label = FormatGeneral(point.X, 15, 0);
     }
     point.Y = static_cast<double>(y);
+    point.Filled = false;  // placed by the user now
     Highlight(series, i, view.Colors.Point);
     series.Visible = true;
     selectedIndex = -1;

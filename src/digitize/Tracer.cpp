@@ -6,6 +6,9 @@
 #include <cstring>
 #include <optional>
 
+#include "digitize/SubPixel.h"
+#include "digitize/TraceFeedback.h"
+
 namespace {
 
 // Pixels read between two progress calls: a few milliseconds on the slowest (per-pixel) path.
@@ -449,28 +452,60 @@ TTraceResult RunTrace(const TFastDIB& picture, TScanRange range, TTraceOptions o
                                       ToScale(options.AxisXMin, options.LogX),
                                       ToScale(options.AxisXMax, options.LogX));
   const std::vector<int> columns = ScanColumns(px, range.X0, range.X1);
-  std::optional<std::vector<int>> rows = PickRows(picture, range, columns, options, progress);
-  if (!rows) {
-    result.Outcome = TTraceOutcome::Abandoned;
-    return result;
-  }
-  if (!FillGaps(*rows)) {
-    result.Outcome = TTraceOutcome::NoHit;
-    return result;
-  }
   const TExtent& e = options.Extent;
   std::vector<TTracePoint> points(columns.size());
-  for (size_t i = 0; i < columns.size(); ++i) {
-    points[i].X = static_cast<double>(ColumnToX(e, columns[i], w, options.LogX));
-    points[i].Y = static_cast<double>(RowToY(e, (*rows)[i], h, options.LogY));
+  std::vector<uint8_t> filled(columns.size(), 0);
+  std::vector<double> pictureRows(columns.size());
+  if (options.SubPixel) {
+    std::optional<TSubPixelRows> found =
+        PickSubPixelRows(picture, range, columns, options, progress);
+    if (!found) {
+      result.Outcome = TTraceOutcome::Abandoned;
+      return result;
+    }
+    if (found->Rows.empty()) {
+      result.Outcome = TTraceOutcome::NoHit;
+      return result;
+    }
+    // Pixel centres: column c stands for c + 1/2, and the rows are positions already.
+    for (size_t i = 0; i < columns.size(); ++i) {
+      points[i].X = static_cast<double>(ColumnToX(e, columns[i] + 0.5L, w, options.LogX));
+      points[i].Y = static_cast<double>(RowToY(e, found->Rows[i], h, options.LogY));
+      pictureRows[i] = static_cast<double>(found->Rows[i]);
+    }
+    filled = std::move(found->Filled);
+  } else {
+    std::optional<std::vector<int>> rows = PickRows(picture, range, columns, options, progress);
+    if (!rows) {
+      result.Outcome = TTraceOutcome::Abandoned;
+      return result;
+    }
+    for (size_t i = 0; i < columns.size(); ++i) filled[i] = (*rows)[i] == -1 ? 1 : 0;
+    if (!FillGaps(*rows)) {
+      result.Outcome = TTraceOutcome::NoHit;
+      return result;
+    }
+    for (size_t i = 0; i < columns.size(); ++i) {
+      points[i].X = static_cast<double>(ColumnToX(e, columns[i], w, options.LogX));
+      points[i].Y = static_cast<double>(RowToY(e, (*rows)[i], h, options.LogY));
+      pictureRows[i] = (*rows)[i];
+    }
   }
   if (progress) progress();
+  result.Columns = columns;
+  result.Rows = std::move(pictureRows);
+  result.ColumnFilled = filled;
   if (options.StepType == TStepType::ScaleUnits) {
-    points = ResampleTraceOnScales(points, options.ResampleStart, options.ResampleEnd,
-                                   options.NumberPoints, options.LogX, options.LogY);
-    if (points.empty()) return result;
+    std::vector<TTracePoint> resampled =
+        ResampleTraceOnScales(points, options.ResampleStart, options.ResampleEnd,
+                              options.NumberPoints, options.LogX, options.LogY);
+    if (resampled.empty()) return result;
+    filled = NearestFilled(points, filled, resampled);
+    points = std::move(resampled);
   }
   result.Outcome = TTraceOutcome::Traced;
   result.Points = std::move(points);
+  result.FilledCount = static_cast<int>(std::count(filled.begin(), filled.end(), 1));
+  result.Filled = std::move(filled);
   return result;
 }

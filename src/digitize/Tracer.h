@@ -34,6 +34,9 @@ struct TTraceOptions {
   // Units step on a logarithmic X axis is in decades, and the resampled X values are spaced
   // evenly in log10.
   bool LogX = false, LogY = false;
+  // Sub-pixel accuracy (off: the rule above, unchanged): pixel centres, each column's line
+  // centre weighted over its run, and the run that continues the curve (digitize/SubPixel.h).
+  bool SubPixel = false;
 };
 
 struct TTracePoint {
@@ -57,6 +60,15 @@ enum class TTraceOutcome {
 struct TTraceResult {
   TTraceOutcome Outcome = TTraceOutcome::EmptyRange;
   std::vector<TTracePoint> Points;
+  // Per point: 1 where no row was found and the point was filled in across a gap (after
+  // resampling: where the nearest traced column was filled).
+  std::vector<uint8_t> Filled;
+  int FilledCount = 0;
+  // The scanned columns, the picture row found in each (bottom up; fractional with sub-pixel
+  // accuracy, the pixel's lower edge otherwise) and whether it was filled in.
+  std::vector<int> Columns;
+  std::vector<double> Rows;
+  std::vector<uint8_t> ColumnFilled;
 };
 
 // Called while a trace runs, at most every 2^18 pixels read and between its stages, to let

@@ -169,6 +169,7 @@ void TMainForm::btnClearSeiesClick() {
     Grid->setRowCount(kClearedTableRowCount - 1);
   }
   FSelectedIndex = -1;
+  StatusBar->SetPanelText(3, {});  // the last trace's count no longer applies
   EnableDataCommands(false);
   Chart->update();
 }

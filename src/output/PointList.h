@@ -12,6 +12,9 @@ struct TSeriesPoint {
   double Y = 0;
   TColor Color = clBlue;
   QString Label;
+  // Filled in by a trace across a gap where the line was not found, not found on the curve;
+  // drawn as a hollow marker. A point moved or edited by hand is no longer filled.
+  bool Filled = false;
 };
 
 // The digitized series' points in list order (the order of drawing, of the table, of the

@@ -267,12 +267,20 @@ void TChart::Render(QPainter& painter) const {
       painter.setPen(QPen(ToQColor(srData.SeriesColor), srData.LineWidth));
       painter.drawPolyline(line);
     }
-    if (srData.PointsVisible) {
-      for (size_t i = 0; i < srData.Count(); ++i) {
+    for (size_t i = 0; i < srData.Count(); ++i) {
+      // Points filled in across a gap are hollow, and shown in every method: the user sees
+      // where the trace found nothing.
+      if (srData[i].Filled) {
+        painter.setPen(
+            QPen(ToQColor(srData.PointsVisible ? srData[i].Color : srData.SeriesColor), 1));
+        painter.setBrush(Qt::NoBrush);
+      } else if (srData.PointsVisible) {
         painter.setPen(QPen(Qt::black, 1));
         painter.setBrush(ToQColor(srData[i].Color));
-        painter.drawEllipse(line[static_cast<int>(i)], kMarkerRadius, kMarkerRadius);
+      } else {
+        continue;
       }
+      painter.drawEllipse(line[static_cast<int>(i)], kMarkerRadius, kMarkerRadius);
     }
   }
   if (AxisMarkersVisible) {
