@@ -41,19 +41,22 @@ TBatchCommandLine ParseBatchCommandLine(const QStringList& arguments, const QStr
       "method", "brightness (the brightest rows, the default) or color (the nearest colour).",
       "METHOD");
   const auto color = option("color", "The line colour of --method color, as RRGGBB.", "RRGGBB");
-  const auto step = option("step", "Scan every S-th picture column (whole pixels; default 1).", "S");
+  const auto step =
+      option("step", "Scan every S-th picture column (whole pixels; default 1).", "S");
   const auto points =
       option("points", "Resample the trace to N equally spaced X values (2 to 10000).", "N");
-  const auto region = option(
-      "region", "Trace only within the region XMIN,YMIN,XMAX,YMAX (data values).",
-      "XMIN,YMIN,XMAX,YMAX");
-  const auto negative = option("negative", "Invert the picture (for a dark curve on light).", nullptr);
+  const auto region =
+      option("region", "Trace only within the region XMIN,YMIN,XMAX,YMAX (data values).",
+             "XMIN,YMIN,XMAX,YMAX");
+  const auto negative =
+      option("negative", "Invert the picture (for a dark curve on light).", nullptr);
   const auto brightness = option("brightness", "Brightness, -255 to 255 (default 0).", "B");
   const auto contrast = option("contrast", "Contrast, -255 to 255 (default 0).", "C");
   const auto saturation = option("saturation", "Saturation, 0 to 510 (default 255).", "S");
   const auto cutOff = option("cut-off", "Cut off values up to T, 0 to 255 (default 0).", "T");
   const auto blur = option("blur", "Blur passes, 0 to 100 (default 0).", "N");
-  const auto rotate = option("rotate", "Turn the picture by DEG degrees, counter-clockwise.", "DEG");
+  const auto rotate =
+      option("rotate", "Turn the picture by DEG degrees, counter-clockwise.", "DEG");
   const auto subPixel =
       option("subpixel", "Sub-pixel accuracy (as the preference of that name).", nullptr);
   const auto format = option("format", "dat (the default) or csv.", "FORMAT");
@@ -97,8 +100,8 @@ TBatchCommandLine ParseBatchCommandLine(const QStringList& arguments, const QStr
   const QString methodText = parser.value(method).toLower();
   if (parser.isSet(method) && methodText != QLatin1String("brightness") &&
       methodText != QLatin1String("color"))
-    return fail(QStringLiteral("--method must be brightness or color, not '%1'")
-                    .arg(parser.value(method)));
+    return fail(
+        QStringLiteral("--method must be brightness or color, not '%1'").arg(parser.value(method)));
   r.ByColor = methodText == QLatin1String("color");
   if (parser.isSet(color)) {
     const QString hex = parser.value(color).remove(QLatin1Char('#'));

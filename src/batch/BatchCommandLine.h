@@ -10,8 +10,8 @@
 // What vantrel-trace is asked to do: trace each picture with one calibration and write one data
 // file per picture.
 struct TBatchRequest {
-  QString Calibration;     // the .cal file
-  bool ByColor = false;    // --method color (else brightness)
+  QString Calibration;   // the .cal file
+  bool ByColor = false;  // --method color (else brightness)
   TColor LineColor = clWhite;
   // --step S (whole pixels) or --points N (resampled to N points in Scale Units); neither: a
   // step of one pixel.
@@ -22,7 +22,7 @@ struct TBatchRequest {
   TAdjustments Adjustments;  // the Picture tab's settings
   bool SubPixel = false;
   QString Format = QStringLiteral("dat");  // "dat" or "csv"
-  QString SettingsFile;                     // empty: the user's settings file
+  QString SettingsFile;                    // empty: the user's settings file
   QString OutputFolder;
   int Threads = 0;  // 0: every core
   QStringList Pictures;

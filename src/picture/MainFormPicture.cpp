@@ -204,16 +204,7 @@ void TMainForm::miSourceClick() {
 void TMainForm::TakeOverPicture(TDecodedPicture picture, const QString& title,
                                 const QString& name) {
   // Both buffers are built before anything of the window changes.
-  std::unique_ptr<TFastDIB> source;
-  if (picture.Bitmap != nullptr && picture.Bitmap->Height() > 0) {
-    source = std::move(picture.Bitmap);  // already a bottom-up raster: take it as it is
-  } else {
-    source = std::make_unique<TFastDIB>();
-    if (picture.Bitmap != nullptr)
-      source->CaptureBitmap(*picture.Bitmap);
-    else
-      source->CaptureImage(picture.Rendered);
-  }
+  std::unique_ptr<TFastDIB> source = SourcePictureOf(std::move(picture));
   auto work = std::make_unique<TFastDIB>();
   work->CloneFrom(*source, true);
   FSourceDIB = std::move(source);

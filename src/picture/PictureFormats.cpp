@@ -231,3 +231,14 @@ TDecodedPicture LoadPictureFile(const QString& path, int pixelsPerInch) {
   const QByteArray bytes = ReadPictureFile(path, kMaxPictureFileBytes);
   return DecodePicture(bytes, QFileInfo(path).suffix(), pixelsPerInch);
 }
+
+std::unique_ptr<TFastDIB> SourcePictureOf(TDecodedPicture picture) {
+  if (picture.Bitmap != nullptr && picture.Bitmap->Height() > 0)
+    return std::move(picture.Bitmap);  // already a bottom-up raster: take it as it is
+  auto source = std::make_unique<TFastDIB>();
+  if (picture.Bitmap != nullptr)
+    source->CaptureBitmap(*picture.Bitmap);
+  else
+    source->CaptureImage(picture.Rendered);
+  return source;
+}

@@ -35,6 +35,10 @@ struct TDecodedPicture {
   QImage Rendered;
 };
 
+// The source picture a decoded one becomes: a bottom-up raster as it is, anything else captured
+// from its bitmap or its rendering.
+std::unique_ptr<TFastDIB> SourcePictureOf(TDecodedPicture picture);
+
 // Picture files past this size are not read: no decoder accepts a picture that large.
 constexpr qint64 kMaxPictureFileBytes = qint64{2} * 1024 * 1024 * 1024;
 

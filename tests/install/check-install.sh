@@ -40,6 +40,7 @@ prefix)
   cmake --install "$build" --prefix "$prefix" > /dev/null || fail "cmake --install"
   expected=(
     bin/vantrel
+    bin/vantrel-trace
     "share/applications/$id.desktop"
     "share/icons/hicolor/scalable/apps/$id.svg"
     "share/icons/hicolor/48x48/apps/$id.png"
@@ -73,6 +74,10 @@ prefix)
   timeout 2 "$prefix/bin/vantrel" "$samples/glow-on-dark.png" \
     --calibration "$samples/glow-on-dark.cal" > "$home/out" 2>&1 || status=$?
   [ $status -eq 124 ] || { cat "$home/out"; fail "the installed program ended with $status"; }
+  # The batch tool on the same sample: one data file, the same points the window traces.
+  "$prefix/bin/vantrel-trace" --calibration "$samples/glow-on-dark.cal" -o "$home/traced" \
+    "$samples/glow-on-dark.png" 2> "$home/err" || { cat "$home/err"; fail "vantrel-trace failed"; }
+  [ -s "$home/traced/glow-on-dark.dat" ] || fail "vantrel-trace wrote no data file"
   echo "install into $prefix complete and the program starts"
   ;;
 
