@@ -1,8 +1,11 @@
 // Walks the real window through the scenes the user guide shows and checks each one. When
 // VANTREL_GUIDE_SHOTS names a folder, every scene is also saved there as a PNG: this is how
 // the guide's pictures are made, so they always show the program as it is.
+#include <QFontDatabase>
 #include <QPainter>
 #include <QPixmap>
+#include <QPlainTextEdit>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cmath>
@@ -249,4 +252,40 @@ TEST_F(GuideTest, LogarithmicAxesAndUndo) {
   form.miUndo->trigger();
   EXPECT_TRUE(form.Chart->srData.IsEmpty());
   EXPECT_EQ(form.miRedo->text(), "Redo Trace");
+}
+
+TEST_F(GuideTest, BatchTracingInATerminal) {
+  // vantrel-trace on the samples, as a user types it, and its report: the picture that needs a
+  // negative is named with its reason, the others are written.
+  QTemporaryDir dir;
+  const QString samples = QStringLiteral(VANTREL_SAMPLES_DIR);
+  QProcess program;
+  program.setWorkingDirectory(samples);
+  const QStringList arguments{
+      "--calibration", "glow-on-dark.cal", "--region",        "0,-5,50,43", "--points", "201", "-o",
+      dir.path(),      "glow-on-dark.png", "ink-on-white.png"};
+  program.start(QStringLiteral(VANTREL_TRACE_PROGRAM), arguments);
+  ASSERT_TRUE(program.waitForFinished(60000));
+  EXPECT_EQ(program.exitCode(), 1);
+  const QString report = QString::fromLocal8Bit(program.readAllStandardError())
+                             .replace(dir.path(), QStringLiteral("traced"));
+  EXPECT_TRUE(report.contains("ink-on-white.png: no curve was found")) << report.toStdString();
+  EXPECT_TRUE(report.contains("1 of 2 pictures traced")) << report.toStdString();
+
+  QPlainTextEdit terminal;
+  terminal.setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  terminal.setStyleSheet(QStringLiteral("background: #1e1f24; color: #e6e6e6;"));
+  terminal.setPlainText(QStringLiteral("$ vantrel-trace ") +
+                        QStringList(arguments).replaceInStrings(dir.path(), "traced").join(' ') +
+                        QStringLiteral("\n") + report +
+                        QStringLiteral("$ head -3 traced/glow-on-dark.dat\n") +
+                        QString::fromLocal8Bit(ReadFile(dir.path() + "/glow-on-dark.dat"))
+                            .section(QStringLiteral("\r\n"), 0, 2)
+                            .replace(QStringLiteral("\r"), QString()) +
+                        QStringLiteral("\n$"));
+  terminal.setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  terminal.resize(820, 200);
+  terminal.show();
+  QApplication::processEvents();
+  Shot(QStringLiteral("batch-trace"), terminal.grab().toImage());
 }
