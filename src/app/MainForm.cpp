@@ -396,6 +396,7 @@ void TMainForm::SaveSettings() {
   ini.WriteInteger(kOptions, QStringLiteral("AxisSet"), BindingMode());
   ini.WriteInteger(kOptions, QStringLiteral("RegSet"), RegionStyle());
   ini.WriteInteger(kOptions, QStringLiteral("Magnification"), ZoomBox->currentIndex());
+  if (FPdfResolution) ini.WriteInteger(kOptions, QStringLiteral("PdfResolution"), *FPdfResolution);
   if (SetAxisForm != nullptr) SetAxisForm->SaveValues(ini);
 }
 

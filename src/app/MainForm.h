@@ -18,6 +18,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <memory>
+#include <optional>
 
 #include "app/SpinEdit.h"
 #include "app/StatusBar.h"
@@ -193,6 +194,8 @@ class TMainForm : public QMainWindow {
   int FRegionStartX = -1, FRegionStartY = -1, FRegionEndX = -1, FRegionEndY = -1;
   bool FRegionDragging = false;  // a press on the plot while "Set Region" was down
   QString FCurrentPath;
+  // Dots per inch of the last PDF page opened in this run; saved only once one has been.
+  std::optional<int> FPdfResolution;
   long double FOldStep = 1;
   std::unique_ptr<TProfileFile> FIni;
 

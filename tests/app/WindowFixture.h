@@ -61,6 +61,15 @@ class TScriptedPrompts : public TPrompts {
     if (OnDialog) OnDialog(dialog);
     if (dialog.isVisible()) dialog.accept();
   }
+  // The PDF question: records what was offered and answers with the scripted page and
+  // resolution (the offered ones when not set), or cancels.
+  std::optional<TPdfPageChoice> AskPdfPage(QWidget*, const QString& fileName, int pageCount,
+                                           int dotsPerInch) override {
+    PdfQuestions
+        << QStringLiteral("%1: %2 pages, %3 dpi").arg(fileName).arg(pageCount).arg(dotsPerInch);
+    if (CancelPdf) return std::nullopt;
+    return TPdfPageChoice{NextPdfPage.value_or(1), NextPdfResolution.value_or(dotsPerInch)};
+  }
   std::optional<QString> OpenFile(QWidget*, const QString& folder, const QString& filter,
                                   bool) override {
     LastFolder = folder;
@@ -90,6 +99,9 @@ class TScriptedPrompts : public TPrompts {
   std::deque<bool> Answers;
   std::function<void(QDialog&)> OnDialog;
   std::optional<QString> NextPath;
+  QStringList PdfQuestions;  // "file: N pages, D dpi" per question asked
+  std::optional<int> NextPdfPage, NextPdfResolution;
+  bool CancelPdf = false;
   QString LastFolder, LastFileName, LastFilter;
 };
 
