@@ -11,6 +11,7 @@
 #include <QTextEdit>
 
 #include "app/AboutBox.h"
+#include "app/Installation.h"
 #include "app/MainForm.h"
 #include "app/Platform.h"
 #include "app/Prompts.h"
@@ -115,29 +116,40 @@ bool TMainForm::FormKeyDown(int key, Qt::KeyboardModifiers shift) {
     Platform().SetCursorPos(p);
     return true;
   }
+  // Repeated presses of one key undo together.
+  const QString keyGroup = QStringLiteral("key %1 %2").arg(key).arg(shiftHeld ? 1 : 0);
   // Stage 3: Shift with an arrow shifts a range (and the key is then spent).
   if (shiftHeld && !binding) {
-    if (key == Qt::Key_Left) spbtnXTopClick();
-    if (key == Qt::Key_Up) spbtnYTopClick();
-    if (key == Qt::Key_Right) spbtnXBottomClick();
-    if (key == Qt::Key_Down) spbtnYBottomClick();
+    Undoable(
+        QStringLiteral("Shift Range"),
+        [&] {
+          if (key == Qt::Key_Left) spbtnXTopClick();
+          if (key == Qt::Key_Up) spbtnYTopClick();
+          if (key == Qt::Key_Right) spbtnXBottomClick();
+          if (key == Qt::Key_Down) spbtnYBottomClick();
+        },
+        keyGroup);
     return true;
   }
   // Stage 4: Ctrl with an arrow widens or narrows a range.
   if (ctrlHeld && !binding) {
-    if (key == Qt::Key_Left) ScaleAxisRange(true, true);
-    if (key == Qt::Key_Right) ScaleAxisRange(true, false);
-    if (key == Qt::Key_Up) ScaleAxisRange(false, true);
-    if (key == Qt::Key_Down) ScaleAxisRange(false, false);
+    Undoable(
+        QStringLiteral("Scale Range"),
+        [&] {
+          if (key == Qt::Key_Left) ScaleAxisRange(true, true);
+          if (key == Qt::Key_Right) ScaleAxisRange(true, false);
+          if (key == Qt::Key_Up) ScaleAxisRange(false, true);
+          if (key == Qt::Key_Down) ScaleAxisRange(false, false);
+        },
+        keyGroup);
     return true;
   }
   return false;
 }
 
 QString TMainForm::HelpFilePath() const {
-  // The user guide lies beside the program: its path with ".html" for the extension.
-  const QFileInfo exe(Platform().ExecutablePath());
-  return exe.absolutePath() + QLatin1Char('/') + exe.completeBaseName() + QStringLiteral(".html");
+  // The user guide beside the program (a build folder), else where the installation put it.
+  return UserGuidePath(Platform().ExecutablePath());
 }
 
 void TMainForm::miDigHelpClick() {

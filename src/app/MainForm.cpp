@@ -11,6 +11,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
+#include <QStyledItemDelegate>
 #include <algorithm>
 #include <cstdint>
 
@@ -27,7 +28,6 @@
 #include "base/WindowPlacement.h"
 #include "calibration/AxisRange.h"
 #include "calibration/SetAxisForm.h"
-#include "picture/Scanner.h"
 #include "plot/Chart.h"
 
 namespace {
@@ -71,6 +71,9 @@ TMainForm::TMainForm() {
 }
 
 TMainForm::~TMainForm() {
+  // A cell editor still open is committed while the widgets are torn down, when this form is no
+  // longer whole: a plain delegate takes it over so that nothing reaches the form from there.
+  if (Grid != nullptr) Grid->setItemDelegate(new QStyledItemDelegate(Grid));
   FSourceDIB.reset();
   FWorkDIB.reset();
   FIni.reset();
@@ -124,9 +127,7 @@ void TMainForm::FormCreate() {
   miVisit->setEnabled(homePage);
   miVisit->setToolTip(homePage ? HomePageAddress() : kNoHomePageHint);
   mnHelp->setToolTipsVisible(true);
-  const bool scanner = ScannerPresent();  // asked once per run
-  miScan->setEnabled(scanner);
-  miSource->setEnabled(scanner);
+  StartScanner();
   FSelectedIndex = -1;
   Chart->srData.Clear();
   FRegionStartX = FRegionStartY = FRegionEndX = FRegionEndY = -1;
@@ -149,6 +150,10 @@ QRect AvailableArea(const QRect& window) {
 // rows of the table under it, within the screen.
 constexpr int kFirstStartWidth = 960, kFirstStartHeight = 720;
 constexpr int kFirstStartTableHeight = 260;
+
+// Stored positions and sizes are bounded far beyond any screen but well inside int, so that a
+// rectangle's own arithmetic (right edge, centre) cannot overflow on a damaged file.
+constexpr int64_t kFarAway = int64_t{1} << 28;
 }  // namespace
 
 void TMainForm::RestoreWindowPosition() {
@@ -156,14 +161,13 @@ void TMainForm::RestoreWindowPosition() {
   const bool firstStart =
       FIni->ReadString(kWindowPosition, QStringLiteral("Width"), QString()).isEmpty() &&
       FIni->ReadString(kWindowPosition, QStringLiteral("Height"), QString()).isEmpty();
-  const auto stored = [this](const char* key, int defaultValue) {
-    return static_cast<int>(
-        std::clamp<int64_t>(FIni->ReadInteger(kWindowPosition, QLatin1String(key), defaultValue),
-                            INT32_MIN, INT32_MAX));
+  const auto stored = [this](const char* key, int defaultValue, int64_t lowest) {
+    return static_cast<int>(std::clamp<int64_t>(
+        FIni->ReadInteger(kWindowPosition, QLatin1String(key), defaultValue), lowest, kFarAway));
   };
-  const QRect wanted(stored("Left", 30), stored("Top", 25),
-                     stored("Width", firstStart ? kFirstStartWidth : 735),
-                     stored("Height", firstStart ? kFirstStartHeight : 495));
+  const QRect wanted(stored("Left", 30, -kFarAway), stored("Top", 25, -kFarAway),
+                     stored("Width", firstStart ? kFirstStartWidth : 735, 0),
+                     stored("Height", firstStart ? kFirstStartHeight : 495, 0));
   const QRect fitted = FitWindowToScreen(wanted, AvailableArea(wanted), minimumSize());
   move(fitted.topLeft());
   resize(fitted.size());
@@ -218,8 +222,8 @@ void TMainForm::RestoreOnFirstShow() {
   const int toolboxTop = static_cast<int>(
       FIni->ReadInteger(kToolWindow, QStringLiteral("Top"), toolboxFloating ? 30 : 0));
   const auto placeFloating = [](TToolWindow* window, int64_t left, int64_t top) {
-    const QRect wanted(static_cast<int>(std::clamp<int64_t>(left, INT32_MIN / 2, INT32_MAX / 2)),
-                       static_cast<int>(std::clamp<int64_t>(top, INT32_MIN / 2, INT32_MAX / 2)),
+    const QRect wanted(static_cast<int>(std::clamp<int64_t>(left, -kFarAway, kFarAway)),
+                       static_cast<int>(std::clamp<int64_t>(top, -kFarAway, kFarAway)),
                        window->width(), window->height());
     window->move(FitWindowToScreen(wanted, AvailableArea(wanted), window->size()).topLeft());
   };
@@ -287,6 +291,13 @@ void TMainForm::RestoreOnFirstShow() {
       maximum = ReadNumber(maxDefault);
     }
     {
+      // A logarithmic axis is restored with a range it can take; otherwise it stays linear.
+      const bool log =
+          FIni->ReadBool(kCalibration, a.x ? QStringLiteral("XLog") : QStringLiteral("YLog"),
+                         false) &&
+          AxisRangeError(*minimum, *maximum, true).isEmpty();
+      (a.x ? Chart->BottomAxis : Chart->LeftAxis).Log = log;
+      (a.x ? chXLog : chYLog)->setChecked(log);
       // A range the axis refuses (reported) leaves the axis and its fields at the design range,
       // so that fields and axis agree and the range saved at close is one the axis can take.
       if (AxisRangeError(*minimum, *maximum).isEmpty()) {
@@ -322,8 +333,8 @@ void TMainForm::RestoreOnFirstShow() {
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
-  if (FTracing) {
-    event->ignore();  // the trace finishes first; the window closes on the next request
+  if (FTracing || FScannerBusy) {
+    event->ignore();  // the trace or scan finishes first; the window closes on the next request
     return;
   }
   // The window stays closable whatever the settings file does.
@@ -386,6 +397,11 @@ void TMainForm::SaveSettings() {
                     NumberText(maximum));
     ini.WriteString(kCalibration, x ? QStringLiteral("XIncrement") : QStringLiteral("YIncrement"),
                     NumberText((x ? spXIncrement : spYIncrement)->Value()));
+    // A scale key appears once an axis has been logarithmic: files of users who never made one so
+    // stay as they were.
+    const QString logKey = x ? QStringLiteral("XLog") : QStringLiteral("YLog");
+    if (axis.Log || !ini.ReadString(kCalibration, logKey, QString()).isEmpty())
+      ini.WriteBool(kCalibration, logKey, axis.Log);
   }
   ini.WriteString(kCalibration, QStringLiteral("Step"), NumberText(spStep->Value()));
   ini.WriteString(kCalibration, QStringLiteral("OldStep"), NumberText(FOldStep));
@@ -610,6 +626,20 @@ void TMainForm::ConnectHandlers() {
       RunGuarded(this, [this, handler] { (this->*handler)(); });
     };
   };
+  // A handler whose change the user can take back with Edit > Undo.
+  const auto undoable = [this](const char* name, void (TMainForm::*handler)(),
+                               const char* group = nullptr) {
+    return [this, name, handler, group] {
+      if (FTracing) return;
+      RunGuarded(this, [&] {
+        Undoable(
+            QString::fromLatin1(name), [this, handler] { (this->*handler)(); },
+            group ? QString::fromLatin1(group) : QString());
+      });
+    };
+  };
+  connect(miUndo, &QAction::triggered, this, on(&TMainForm::miUndoClick));
+  connect(miRedo, &QAction::triggered, this, on(&TMainForm::miRedoClick));
   connect(miExit, &QAction::triggered, this, on(&TMainForm::miExitClick));
   connect(btnExit, &QToolButton::clicked, this, on(&TMainForm::miExitClick));
   connect(miTools, &QAction::triggered, this, on(&TMainForm::miToolsClick));
@@ -638,12 +668,18 @@ void TMainForm::ConnectHandlers() {
             [this, mode] { RunGuarded(this, [this, mode] { PointSetToolsClick(mode); }); });
   }
   connect(btnAxisSet, &QToolButton::clicked, this, on(&TMainForm::btnAxisSetClick));
-  Chart->OnClickBackground = [this](Qt::MouseButton b, Qt::KeyboardModifiers m, int x, int y) {
-    RunGuarded(this, [&] { ChartClickBackground(b, m, x, y); });
+  // A click adds, moves or deletes a point, or completes a binding: each can be undone.
+  const auto clickName = [](const TWorkspaceState& before, const TWorkspaceState& after) {
+    return QString::fromLatin1(PlotClickChangeName(before, after));
   };
-  Chart->OnClickSeries = [this](TChartSeries s, int i, Qt::MouseButton b, Qt::KeyboardModifiers m,
-                                int x, int y) {
-    RunGuarded(this, [&] { ChartClickSeries(s, i, b, m, x, y); });
+  Chart->OnClickBackground = [this, clickName](Qt::MouseButton b, Qt::KeyboardModifiers m, int x,
+                                               int y) {
+    RunGuarded(this, [&] { UndoableNamed(clickName, [&] { ChartClickBackground(b, m, x, y); }); });
+  };
+  Chart->OnClickSeries = [this, clickName](TChartSeries s, int i, Qt::MouseButton b,
+                                           Qt::KeyboardModifiers m, int x, int y) {
+    RunGuarded(this,
+               [&] { UndoableNamed(clickName, [&] { ChartClickSeries(s, i, b, m, x, y); }); });
   };
   Chart->OnMouseMove = [this](Qt::MouseButtons b, Qt::KeyboardModifiers m, int x, int y) {
     RunGuarded(this, [&] { ChartMouseMove(b, m, x, y); });
@@ -655,21 +691,32 @@ void TMainForm::ConnectHandlers() {
     RunGuarded(this, [&] { ChartMouseUp(b, m, x, y); });
   };
   connect(chRegion, &QCheckBox::toggled, this, on(&TMainForm::chRegionClick));
+  for (const bool x : {true, false})
+    connect(x ? chXLog : chYLog, &QCheckBox::clicked, this, [this, x] {
+      if (FTracing) return;
+      RunGuarded(this, [&] { Undoable(QStringLiteral("Log Axis"), [&] { chLogClick(x); }); });
+    });
   for (TSpinEdit* field : {spXMinReg, spXMaxReg, spYMinReg, spYMaxReg})
     field->OnChange = [this, field] {
       RunGuarded(this, [this, field] { RegionFieldChange(field); });
     };
-  connect(spbtnX->TopButton, &QToolButton::clicked, this, on(&TMainForm::spbtnXTopClick));
-  connect(spbtnX->BottomButton, &QToolButton::clicked, this, on(&TMainForm::spbtnXBottomClick));
-  connect(spbtnY->TopButton, &QToolButton::clicked, this, on(&TMainForm::spbtnYTopClick));
-  connect(spbtnY->BottomButton, &QToolButton::clicked, this, on(&TMainForm::spbtnYBottomClick));
+  connect(spbtnX->TopButton, &QToolButton::clicked, this,
+          undoable("Shift Range", &TMainForm::spbtnXTopClick, "shift X left"));
+  connect(spbtnX->BottomButton, &QToolButton::clicked, this,
+          undoable("Shift Range", &TMainForm::spbtnXBottomClick, "shift X right"));
+  connect(spbtnY->TopButton, &QToolButton::clicked, this,
+          undoable("Shift Range", &TMainForm::spbtnYTopClick, "shift Y up"));
+  connect(spbtnY->BottomButton, &QToolButton::clicked, this,
+          undoable("Shift Range", &TMainForm::spbtnYBottomClick, "shift Y down"));
   connect(btnSave, &QPushButton::clicked, this, on(&TMainForm::btnSaveClick));
-  connect(btnDigital, &QToolButton::clicked, this, on(&TMainForm::btnDigitalClick));
+  connect(btnDigital, &QToolButton::clicked, this, undoable("Trace", &TMainForm::btnDigitalClick));
   connect(miScan, &QAction::triggered, this, on(&TMainForm::miScanClick));
   connect(miSource, &QAction::triggered, this, on(&TMainForm::miSourceClick));
-  connect(miDigitize, &QAction::triggered, this, on(&TMainForm::btnDigitalClick));
-  connect(btnClearSeies, &QToolButton::clicked, this, on(&TMainForm::btnClearSeiesClick));
-  connect(miClearSeies, &QAction::triggered, this, on(&TMainForm::btnClearSeiesClick));
+  connect(miDigitize, &QAction::triggered, this, undoable("Trace", &TMainForm::btnDigitalClick));
+  connect(btnClearSeies, &QToolButton::clicked, this,
+          undoable("Remove All Data", &TMainForm::btnClearSeiesClick));
+  connect(miClearSeies, &QAction::triggered, this,
+          undoable("Remove All Data", &TMainForm::btnClearSeiesClick));
   connect(btnSaveData, &QToolButton::clicked, this, on(&TMainForm::btnSaveDataClick));
   connect(miSaveData, &QAction::triggered, this, on(&TMainForm::btnSaveDataClick));
   connect(btnCopy, &QToolButton::clicked, this, on(&TMainForm::btnCopyClick));
@@ -700,8 +747,8 @@ void TMainForm::ConnectHandlers() {
   connect(chInvert, &QCheckBox::clicked, this, on(&TMainForm::Changed));
   connect(btnReset, &QPushButton::clicked, this, on(&TMainForm::btnResetClick));
   AttachLimitHandlers();
-  spXIncrement->OnChange = on(&TMainForm::spXIncrementChange);
-  spYIncrement->OnChange = on(&TMainForm::spYIncrementChange);
+  spXIncrement->OnChange = undoable("Limit Change", &TMainForm::spXIncrementChange, "X step");
+  spYIncrement->OnChange = undoable("Limit Change", &TMainForm::spYIncrementChange, "Y step");
   spStep->OnChange = on(&TMainForm::spStepChange);
   spNumberPoints->OnChange = on(&TMainForm::spNumberPointsChange);
 }

@@ -60,6 +60,11 @@ TOptionsForm::TOptionsForm(QWidget* parent, TProfileFile& ini,
   chboxRotate->setObjectName(QStringLiteral("chboxRotate"));
   chboxSort = new QCheckBox(QStringLiteral("Not sorted by X"));
   chboxSort->setObjectName(QStringLiteral("chboxSort"));
+  chboxSubPixel = new QCheckBox(QStringLiteral("Sub-pixel accuracy"));
+  chboxSubPixel->setObjectName(QStringLiteral("chboxSubPixel"));
+  chboxSubPixel->setToolTip(
+      QStringLiteral("Digitize at pixel centres, each column at the centre of the line,\nfollowing "
+                     "the curve past legends and labels"));
 
   spLineSens = WholeNumberField(general, "spLineSens", 0, 500, 50);
   const QString lineSensHint = QStringLiteral(
@@ -125,7 +130,10 @@ TOptionsForm::TOptionsForm(QWidget* parent, TProfileFile& ini,
   auto* generalLayout = new QVBoxLayout(general);
   generalLayout->addWidget(chboxScaling);
   generalLayout->addWidget(chboxRotate);
-  generalLayout->addWidget(chboxSort);
+  auto* sortAndAccuracy = new QHBoxLayout;
+  sortAndAccuracy->addWidget(chboxSort);
+  sortAndAccuracy->addWidget(chboxSubPixel);
+  generalLayout->addLayout(sortAndAccuracy);
   generalLayout->addLayout(sensitivities);
   generalLayout->addLayout(groups);
   PageControl->addTab(general, QStringLiteral("General"));
@@ -222,6 +230,9 @@ void TOptionsForm::FormCreate() {
       static_cast<int>(FIni.ReadInteger(kOptions, QStringLiteral("Exponenta"), 0)));
   if (cbExponenta->currentIndex() == 2)
     edExponenta->setText(FIni.ReadString(kOptions, QStringLiteral("CustExponenta"), QString()));
+  const QString absent = QStringLiteral("\x01");
+  FSubPixelStored = FIni.ReadString(kOptions, QStringLiteral("SubPixel"), absent) != absent;
+  chboxSubPixel->setChecked(FIni.ReadBool(kOptions, QStringLiteral("SubPixel"), false));
 }
 
 void TOptionsForm::FormClose() {
@@ -245,6 +256,10 @@ void TOptionsForm::FormClose() {
   FIni.WriteInteger(kOptions, QStringLiteral("Exponenta"), cbExponenta->currentIndex());
   if (cbExponenta->currentIndex() == 2)
     FIni.WriteString(kOptions, QStringLiteral("CustExponenta"), edExponenta->text());
+  if (chboxSubPixel->isChecked() || FSubPixelStored) {
+    FIni.WriteBool(kOptions, QStringLiteral("SubPixel"), chboxSubPixel->isChecked());
+    FSubPixelStored = true;
+  }
 }
 
 void TOptionsForm::done(int result) {

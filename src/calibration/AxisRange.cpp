@@ -53,3 +53,10 @@ QString AxisRangeError(long double minimum, long double maximum) {
     return kAxisRangeTooNarrowError;
   return QString();
 }
+
+QString AxisRangeError(long double minimum, long double maximum, bool log) {
+  if (const QString error = AxisRangeError(minimum, maximum); !error.isEmpty() || !log)
+    return error;
+  if (!(minimum > 0)) return kLogAxisLimitsError;
+  return AxisRangeError(std::log10(minimum), std::log10(maximum));
+}

@@ -25,6 +25,11 @@ QString AxisLabelFormat(long double minimum, long double maximum);
 // values across the range apart (ticks and pixels that stop increasing end in a hang or a
 // smear otherwise).
 QString AxisRangeError(long double minimum, long double maximum);
+// The same for a logarithmic axis: the limits above zero, and the range drawable in log10 too.
+QString AxisRangeError(long double minimum, long double maximum, bool log);
+
+inline const QString kLogAxisLimitsError =
+    QStringLiteral("A logarithmic axis needs limits above zero");
 
 inline const QString kAxisRangeTooNarrowError =
     QStringLiteral("The axis range is too narrow for the size of its values");

@@ -107,7 +107,7 @@ TAffixPoint TurnAffixPoint(TAffixPoint point, long double fromRadians, long doub
 
 TAffixBinding ComputeAffixBinding(const TAffixPoints& points, int pointCount, const TAffixValues& v,
                                   int width, int height, bool rotatePicture,
-                                  long double currentRadians) {
+                                  long double currentRadians, bool logX, bool logY) {
   TAffixBinding b;
   b.Points = points;
   b.Straighten = rotatePicture && (pointCount == 3 || pointCount == 4);
@@ -136,6 +136,10 @@ TAffixBinding ComputeAffixBinding(const TAffixPoints& points, int pointCount, co
     b.Error = kMinAxisError;
     return b;
   }
+  if ((logX && !(v.XMin > 0)) || (logY && !(v.YMin > 0))) {
+    b.Error = kLogAxisValuesError;
+    return b;
+  }
   if (columns < 0) {
     b.Error = kAffixXBackwardsError;
     return b;
@@ -144,12 +148,24 @@ TAffixBinding ComputeAffixBinding(const TAffixPoints& points, int pointCount, co
     b.Error = kAffixYBackwardsError;
     return b;
   }
-  const long double kx = (v.XMax - v.XMin) / columns;
-  b.Extent.XMin = v.XMin - kx * p.XMinPoint.Column;
-  b.Extent.XMax = b.Extent.XMin + kx * width;
-  const long double ky = (v.YMax - v.YMin) / rows;
-  b.Extent.YMin = v.YMin - ky * p.YMinPoint.Row;
-  b.Extent.YMax = b.Extent.YMin + ky * height;
+  // In scale values (log10 on a logarithmic axis) the values spread linearly over the pixels.
+  const long double xMin = ToScale(v.XMin, logX), xMax = ToScale(v.XMax, logX);
+  const long double yMin = ToScale(v.YMin, logY), yMax = ToScale(v.YMax, logY);
+  TExtent s;
+  const long double kx = (xMax - xMin) / columns;
+  s.XMin = xMin - kx * p.XMinPoint.Column;
+  s.XMax = s.XMin + kx * width;
+  const long double ky = (yMax - yMin) / rows;
+  s.YMin = yMin - ky * p.YMinPoint.Row;
+  s.YMax = s.YMin + ky * height;
+  for (const bool x : {true, false}) {
+    const QString error = x ? AxisRangeError(s.XMin, s.XMax) : AxisRangeError(s.YMin, s.YMax);
+    if (!error.isEmpty()) {
+      b.Error = error;
+      return b;
+    }
+  }
+  b.Extent = ExtentFromScale(s, logX, logY);
   for (const bool x : {true, false}) {
     const QString error = x ? AxisRangeError(b.Extent.XMin, b.Extent.XMax)
                             : AxisRangeError(b.Extent.YMin, b.Extent.YMax);

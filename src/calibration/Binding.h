@@ -90,11 +90,16 @@ struct TAffixBinding {
   bool Ok() const { return Error.isEmpty(); }
 };
 
+inline const QString kLogAxisValuesError =
+    QStringLiteral("A logarithmic axis needs values above zero");
+
 // Extends the typed values from the reference points to the picture's edges, straightening
 // first for 3 or 4 points when rotatePicture is set (the points were clicked on the picture
 // turned by currentRadians). Refused with an error: reference points that
 // share a column (X) or a row (Y), typed values whose minimum is not below the maximum, points
-// that make an axis run backwards, and an extent an axis cannot take.
+// that make an axis run backwards, and an extent an axis cannot take. On a logarithmic axis the
+// values spread in log10 between the points, and must lie above zero.
 TAffixBinding ComputeAffixBinding(const TAffixPoints& points, int pointCount,
                                   const TAffixValues& values, int width, int height,
-                                  bool rotatePicture, long double currentRadians = 0);
+                                  bool rotatePicture, long double currentRadians = 0,
+                                  bool logX = false, bool logY = false);

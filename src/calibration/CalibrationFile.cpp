@@ -44,6 +44,8 @@ QByteArray FormatCalibration(const TCalibration& c) {
   QByteArray text = kCalibrationHeader.toLatin1() + "\r\n";
   for (const auto& [name, value] : lines)
     text += name + FormatCalibrationNumber(value).toLatin1() + "\r\n";
+  if (c.LogX) text += "Xlog=1\r\n";
+  if (c.LogY) text += "Ylog=1\r\n";
   return text;
 }
 
@@ -109,10 +111,21 @@ std::optional<TCalibration> ParseCalibration(const QByteArray& bytes) {
   c.Extent.YMax = NumberOf(lines, QStringLiteral("Ymax"));
   c.XIncrement = NumberOf(lines, QStringLiteral("Xincr"));
   c.YIncrement = NumberOf(lines, QStringLiteral("Yincr"));
+  // The scale lines are optional: files without them (every file before them) are linear.
+  for (const bool x : {true, false}) {
+    const QString name = x ? QStringLiteral("Xlog") : QStringLiteral("Ylog");
+    if (const std::optional<QString> text = ValueOf(lines, name)) {
+      const QString flag = text->trimmed();
+      if (flag != QLatin1String("0") && flag != QLatin1String("1"))
+        throw EConvertError(kWrongCalibrationLineError.arg(
+            name, QStringLiteral("'%1' is neither 0 nor 1").arg(*text)));
+      (x ? c.LogX : c.LogY) = flag == QLatin1String("1");
+    }
+  }
   // A reversed or undrawable extent would mirror every traced point: the file is refused whole.
   for (const bool x : {true, false}) {
-    const QString error = x ? AxisRangeError(c.Extent.XMin, c.Extent.XMax)
-                            : AxisRangeError(c.Extent.YMin, c.Extent.YMax);
+    const QString error = x ? AxisRangeError(c.Extent.XMin, c.Extent.XMax, c.LogX)
+                            : AxisRangeError(c.Extent.YMin, c.Extent.YMax, c.LogY);
     if (!error.isEmpty())
       throw EAppError(
           kCalibrationRangeError.arg(x ? QStringLiteral("X") : QStringLiteral("Y"), error));

@@ -12,6 +12,9 @@
 struct TCalibration {
   TExtent Extent;
   long double XIncrement = 0, YIncrement = 0;
+  // Logarithmic axes: kept in two lines after the seven, written only when set, so that a
+  // calibration with linear axes has exactly the seven lines (and a file without them is linear).
+  bool LogX = false, LogY = false;
 };
 
 inline const QString kCalibrationHeader = QStringLiteral("Digitizer v0.4");
@@ -35,7 +38,8 @@ constexpr qint64 kMaxCalibrationBytes = 1 << 20;
 // digit, ".", 14 digits, "E", signed four-digit exponent; 15 significant digits.
 QString FormatCalibrationNumber(long double value);
 
-// The seven lines of the file, each ended by CR LF.
+// The seven lines of the file, each ended by CR LF, then "Xlog=1" and "Ylog=1" for logarithmic
+// axes.
 QByteArray FormatCalibration(const TCalibration& calibration);
 
 // The values of a file's contents. Nothing when the first line is not the header exactly (the

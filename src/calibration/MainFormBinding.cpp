@@ -138,7 +138,7 @@ void TMainForm::ApplyAffixBinding() {
     const TAffixBinding binding = ComputeAffixBinding(
         FAffixPoints, BindingPointCount(BindingMode()), values, FWorkDIB->Width(),
         FWorkDIB->RowCount, OptionsForm->chboxRotate->isChecked(),
-        spRotate->Value() / kDegreesPerRadian);
+        spRotate->Value() / kDegreesPerRadian, Chart->BottomAxis.Log, Chart->LeftAxis.Log);
     if (!binding.Ok()) {
       Prompts().ShowError(this, binding.Error);
     } else {

@@ -12,6 +12,7 @@
 #include "app/Prompts.h"
 #include "base/NumberText.h"
 #include "digitize/Magnifier.h"
+#include "digitize/TraceFeedback.h"
 #include "digitize/Tracer.h"
 #include "plot/Chart.h"
 
@@ -48,6 +49,7 @@ TStepFrame TMainForm::CurrentStepFrame() const {
   frame.ColumnsEnd = range.X1;
   frame.SpanStart = chRegion->isChecked() ? spXMinReg->Value() : spXMin->Value();
   frame.SpanEnd = chRegion->isChecked() ? spXMaxReg->Value() : spXMax->Value();
+  frame.LogX = Chart->BottomAxis.Log;
   return frame;
 }
 
@@ -160,6 +162,9 @@ void TMainForm::btnDigitalClick() {
     options.ResampleStart = chRegion->isChecked() ? spXMinReg->Value() : spXMin->Value();
     options.ResampleEnd = chRegion->isChecked() ? spXMaxReg->Value() : FPicXMax;
     options.Extent = Extent();
+    options.LogX = Chart->BottomAxis.Log;
+    options.LogY = Chart->LeftAxis.Log;
+    options.SubPixel = OptionsForm->chboxSubPixel->isChecked();
 
     TTraceResult result;
     {
@@ -181,10 +186,25 @@ void TMainForm::btnDigitalClick() {
     if (result.Outcome == TTraceOutcome::Traced) {
       series.Visible = false;
       series.Clear();
-      for (const TTracePoint& p : result.Points)
-        series.Add(p.X, p.Y, FormatGeneral(p.X, 15, 0), series.SeriesColor);
+      for (size_t i = 0; i < result.Points.size(); ++i) {
+        const TTracePoint& p = result.Points[i];
+        const size_t at = series.Add(p.X, p.Y, FormatGeneral(p.X, 15, 0), series.SeriesColor);
+        series[at].Filled = result.Filled[i] != 0;
+      }
       series.Visible = true;
       FSelectedIndex = ValidSelection(FSelectedIndex, series);
+      StatusBar->SetPanelText(3, QStringLiteral(" ") + TraceSummary(result));
+      // Looking for the frame reads the whole picture: only where its advice can apply.
+      const bool region = chRegion->isChecked();
+      bool alongFrame = false;
+      if (!region)
+        if (const std::optional<TChartFrame> frame = FindChartFrame(*FWorkDIB))
+          alongFrame = TraceRanAlongFrame(*frame, result);
+      const QString advice = TraceAdvice(result, region, alongFrame);
+      if (!advice.isEmpty()) {
+        Chart->update();  // the user reads the notice with the hollow markers in view
+        Prompts().ShowInfo(this, advice);
+      }
     } else if (result.Outcome == TTraceOutcome::NoHit) {
       // A trace that finds nothing keeps the points the user had.
       Prompts().ShowInfo(
@@ -206,6 +226,11 @@ void TMainForm::btnDigitalClick() {
   Chart->update();
 }
 
+namespace {
+constexpr int kPickMarkSlack = 2;
+constexpr qint64 kPickMarkMilliseconds = 3000;
+}  // namespace
+
 void TMainForm::TimerTimer() {
   const QPoint pointer = Chart->mapFromGlobal(Platform().CursorPos());
   const TPlotArea area = Chart->PlotArea();
@@ -218,9 +243,14 @@ void TMainForm::TimerTimer() {
     scene.Pixels = Chart->grab(grabbed).toImage();
     scene.Pixels.setDevicePixelRatio(1);
     const TViewRange axes{Chart->BottomAxis.Minimum, Chart->BottomAxis.Maximum,
-                          Chart->LeftAxis.Minimum, Chart->LeftAxis.Maximum};
-    Image->setPixmap(QPixmap::fromImage(
-        RenderMagnifier(scene, pointer, area, axes, ZoomBox->currentIndex(), Image->size())));
+                          Chart->LeftAxis.Minimum,   Chart->LeftAxis.Maximum,
+                          Chart->BottomAxis.Log,     Chart->LeftAxis.Log};
+    // The last colour pick stays marked until the pointer moves on or a few seconds pass.
+    if (FPickMark && ((pointer - FPickPointer).manhattanLength() > kPickMarkSlack ||
+                      FPickAge.hasExpired(kPickMarkMilliseconds)))
+      FPickMark.reset();
+    Image->setPixmap(QPixmap::fromImage(RenderMagnifier(
+        scene, pointer, area, axes, ZoomBox->currentIndex(), Image->size(), FPickMark)));
   }
   QApplication::processEvents();
 }

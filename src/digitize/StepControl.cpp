@@ -39,6 +39,12 @@ int CountUnitValues(long double step, long double start, long double end, int li
   return static_cast<int>(std::min<long double>(whole + 1, limit));
 }
 
+namespace {
+long double OnScale(long double x, const TStepFrame& f) {
+  return f.LogX ? std::log10(x) : x;
+}
+}  // namespace
+
 std::optional<int> PointCountForStep(long double step, const TStepFrame& f) {
   if (step == 0) return std::nullopt;
   if (f.Type == TStepType::Pixels) {
@@ -46,7 +52,7 @@ std::optional<int> PointCountForStep(long double step, const TStepFrame& f) {
     return CountPixelPositions(px, f.ColumnsBegin, f.ColumnsEnd);
   }
   if (step < 0) step = 1;
-  return CountUnitValues(step, f.SpanStart, f.SpanEnd, kMaxPointCount);
+  return CountUnitValues(step, OnScale(f.SpanStart, f), OnScale(f.SpanEnd, f), kMaxPointCount);
 }
 
 std::optional<long double> StepForPointCount(int count, const TStepFrame& f) {
@@ -54,5 +60,5 @@ std::optional<long double> StepForPointCount(int count, const TStepFrame& f) {
   const long double q = static_cast<long double>(f.ColumnsEnd - f.ColumnsBegin) / (count - 1);
   if (f.Type == TStepType::Pixels) return std::truncl(q);
   if (f.ScaleWidth < 1) return std::nullopt;
-  return (f.AxisXMax - f.AxisXMin) * q / f.ScaleWidth;
+  return (OnScale(f.AxisXMax, f) - OnScale(f.AxisXMin, f)) * q / f.ScaleWidth;
 }

@@ -19,6 +19,8 @@ struct TStepFrame {
   // The X values a Scale Units count runs over: the region's X bounds while it is on, else
   // the bottom axis's bounds.
   long double SpanStart = 0, SpanEnd = 10;
+  // A logarithmic X axis: spans and Scale Units steps are in log10 of X (decades).
+  bool LogX = false;
 };
 
 // The step in picture pixels: the step itself, or step * K / (axis X span) in Scale Units.

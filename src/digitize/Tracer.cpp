@@ -6,6 +6,9 @@
 #include <cstring>
 #include <optional>
 
+#include "digitize/SubPixel.h"
+#include "digitize/TraceFeedback.h"
+
 namespace {
 
 // Pixels read between two progress calls: a few milliseconds on the slowest (per-pixel) path.
@@ -414,6 +417,26 @@ std::vector<TTracePoint> ResampleTrace(const std::vector<TTracePoint>& trace, lo
   return out;
 }
 
+std::vector<TTracePoint> ResampleTraceOnScales(const std::vector<TTracePoint>& trace,
+                                               long double start, long double end, int count,
+                                               bool logX, bool logY) {
+  if (!logX && !logY) return ResampleTrace(trace, start, end, count);
+  if (logX && !(start > 0 && end > 0)) return {};
+  // In the plot's own scale values, then back.
+  std::vector<TTracePoint> scaled;
+  scaled.reserve(trace.size());
+  for (const TTracePoint& p : trace) {
+    if ((logX && !(p.X > 0)) || (logY && !(p.Y > 0))) continue;  // not on these axes
+    scaled.push_back(
+        {static_cast<double>(ToScale(p.X, logX)), static_cast<double>(ToScale(p.Y, logY))});
+  }
+  std::vector<TTracePoint> out =
+      ResampleTrace(scaled, ToScale(start, logX), ToScale(end, logX), count);
+  for (TTracePoint& p : out)
+    p = {static_cast<double>(FromScale(p.X, logX)), static_cast<double>(FromScale(p.Y, logY))};
+  return out;
+}
+
 TTraceResult RunTrace(const TFastDIB& picture, TScanRange range, TTraceOptions options,
                       const TTraceProgress& progress) {
   TTraceResult result;
@@ -426,31 +449,63 @@ TTraceResult RunTrace(const TFastDIB& picture, TScanRange range, TTraceOptions o
   if (!range.HasColumns() || !range.HasRows()) return result;
 
   const long double px = StepInPixels(options.Step, options.StepType, options.ScaleWidth,
-                                      options.AxisXMin, options.AxisXMax);
+                                      ToScale(options.AxisXMin, options.LogX),
+                                      ToScale(options.AxisXMax, options.LogX));
   const std::vector<int> columns = ScanColumns(px, range.X0, range.X1);
-  std::optional<std::vector<int>> rows = PickRows(picture, range, columns, options, progress);
-  if (!rows) {
-    result.Outcome = TTraceOutcome::Abandoned;
-    return result;
-  }
-  if (!FillGaps(*rows)) {
-    result.Outcome = TTraceOutcome::NoHit;
-    return result;
-  }
   const TExtent& e = options.Extent;
-  const long double sx = XUnitsPerPixel(e, w), sy = YUnitsPerPixel(e, h);
   std::vector<TTracePoint> points(columns.size());
-  for (size_t i = 0; i < columns.size(); ++i) {
-    points[i].X = static_cast<double>(e.XMin + columns[i] * sx);
-    points[i].Y = static_cast<double>(e.YMax - (h - (*rows)[i]) * sy);
+  std::vector<uint8_t> filled(columns.size(), 0);
+  std::vector<double> pictureRows(columns.size());
+  if (options.SubPixel) {
+    std::optional<TSubPixelRows> found =
+        PickSubPixelRows(picture, range, columns, options, progress);
+    if (!found) {
+      result.Outcome = TTraceOutcome::Abandoned;
+      return result;
+    }
+    if (found->Rows.empty()) {
+      result.Outcome = TTraceOutcome::NoHit;
+      return result;
+    }
+    // Pixel centres: column c stands for c + 1/2, and the rows are positions already.
+    for (size_t i = 0; i < columns.size(); ++i) {
+      points[i].X = static_cast<double>(ColumnToX(e, columns[i] + 0.5L, w, options.LogX));
+      points[i].Y = static_cast<double>(RowToY(e, found->Rows[i], h, options.LogY));
+      pictureRows[i] = static_cast<double>(found->Rows[i]);
+    }
+    filled = std::move(found->Filled);
+  } else {
+    std::optional<std::vector<int>> rows = PickRows(picture, range, columns, options, progress);
+    if (!rows) {
+      result.Outcome = TTraceOutcome::Abandoned;
+      return result;
+    }
+    for (size_t i = 0; i < columns.size(); ++i) filled[i] = (*rows)[i] == -1 ? 1 : 0;
+    if (!FillGaps(*rows)) {
+      result.Outcome = TTraceOutcome::NoHit;
+      return result;
+    }
+    for (size_t i = 0; i < columns.size(); ++i) {
+      points[i].X = static_cast<double>(ColumnToX(e, columns[i], w, options.LogX));
+      points[i].Y = static_cast<double>(RowToY(e, (*rows)[i], h, options.LogY));
+      pictureRows[i] = (*rows)[i];
+    }
   }
   if (progress) progress();
+  result.Columns = columns;
+  result.Rows = std::move(pictureRows);
+  result.ColumnFilled = filled;
   if (options.StepType == TStepType::ScaleUnits) {
-    points =
-        ResampleTrace(points, options.ResampleStart, options.ResampleEnd, options.NumberPoints);
-    if (points.empty()) return result;
+    std::vector<TTracePoint> resampled =
+        ResampleTraceOnScales(points, options.ResampleStart, options.ResampleEnd,
+                              options.NumberPoints, options.LogX, options.LogY);
+    if (resampled.empty()) return result;
+    filled = NearestFilled(points, filled, resampled);
+    points = std::move(resampled);
   }
   result.Outcome = TTraceOutcome::Traced;
   result.Points = std::move(points);
+  result.FilledCount = static_cast<int>(std::count(filled.begin(), filled.end(), 1));
+  result.Filled = std::move(filled);
   return result;
 }

@@ -120,9 +120,15 @@ void TMainForm::GridSelectCell(int row, int) {
 
 void TMainForm::GridSetEditText(int row, int column, const QString& text) {
   CellItem(Grid, row, column)->setText(text);
-  const TCellEdit edit = EditTableCell(Chart->srData, TableRow(row), column, text);
-  if (edit.Repaired) CellItem(Grid, row, column)->setText(edit.RepairText);
-  if (edit.PointChanged || edit.Repaired) Chart->update();
+  // The keystrokes typed into one cell undo together.
+  Undoable(
+      QStringLiteral("Table Edit"),
+      [&] {
+        const TCellEdit edit = EditTableCell(Chart->srData, TableRow(row), column, text);
+        if (edit.Repaired) CellItem(Grid, row, column)->setText(edit.RepairText);
+        if (edit.PointChanged || edit.Repaired) Chart->update();
+      },
+      QStringLiteral("cell %1 %2").arg(row).arg(column));
 }
 
 void TMainForm::GridCommitEditText(int row, int column) {
@@ -163,6 +169,7 @@ void TMainForm::btnClearSeiesClick() {
     Grid->setRowCount(kClearedTableRowCount - 1);
   }
   FSelectedIndex = -1;
+  StatusBar->SetPanelText(3, {});  // the last trace's count no longer applies
   EnableDataCommands(false);
   Chart->update();
 }

@@ -26,8 +26,12 @@ int ApplyPlotStyle(TPointSeries& series, const TPlotStyle& style) {
   if (series.IsEmpty()) return -1;
   series.Visible = false;
   std::vector<std::pair<double, double>> copied;
+  std::vector<bool> filled;
   copied.reserve(series.Count());
-  for (const auto& p : series.Points()) copied.emplace_back(p.X, p.Y);
+  for (const auto& p : series.Points()) {
+    copied.emplace_back(p.X, p.Y);
+    filled.push_back(p.Filled);
+  }
   series.Clear();
   const TColor color = style.HandMethod ? style.PointColor : style.LineColor;
   // Where each copied point went: adding under the X order rule moves points around.
@@ -36,6 +40,7 @@ int ApplyPlotStyle(TPointSeries& series, const TPlotStyle& style) {
   for (size_t i = 0; i < copied.size(); ++i) {
     const size_t at =
         series.Add(copied[i].first, copied[i].second, FormatGeneral(copied[i].first, 15, 0), color);
+    series[at].Filled = filled[i];
     origin.insert(origin.begin() + static_cast<std::ptrdiff_t>(at), i);
   }
   int newIndex = -1;

@@ -43,6 +43,7 @@ TCellEdit EditTableCell(TPointSeries& series, int row, int column, const QString
   // A value past the double range would put an infinite point on the plot: refused like text.
   if (TryReadNumber(text, value) && std::fabs(value) <= std::numeric_limits<double>::max()) {
     point.Y = static_cast<double>(value);
+    point.Filled = false;  // typed by the user now
     edit.PointChanged = true;
   } else if (!TryReadNumber(text, value) && IsNumberBeginning(text)) {
     // Half-typed: the point keeps its Y until the text is a number.

@@ -10,10 +10,14 @@
 #include "app/WindowFixture.h"
 #include "base/ProfileFile.h"
 #include "base/WindowPlacement.h"
+#include "picture/ScannerTestSupport.h"
 #include "plot/Chart.h"
 
 TEST_F(WindowTest, MenusHaveTheirCaptionsShortcutsAndStates) {
+  UseScannerBackends("");  // the scanner interface starts and lists no scanner
   TMainForm& form = Start();
+  // The scanner commands wait for the scanner interface's answer, which comes in the background.
+  ASSERT_TRUE(ProcessEventsUntil([&] { return form.miSource->isEnabled(); }));
   QStringList titles;
   for (QAction* a : form.menuBar()->actions()) titles << a->text();
   EXPECT_EQ(titles, QStringList({"&File", "Edit", "View", "Tools", "&Options", "&Help"}));
@@ -28,7 +32,7 @@ TEST_F(WindowTest, MenusHaveTheirCaptionsShortcutsAndStates) {
       {form.miOpenFile, "&Open...", "Ctrl+O", true, -1},
       {form.miSaveData, "&Save Data...", "Ctrl+S", false, -1},
       {form.miScan, "Scan", "", false, -1},
-      {form.miSource, "Select TWAIN source", "", false, -1},
+      {form.miSource, "Select TWAIN source", "", true, -1},
       {form.miExit, "Exit", "Ctrl+Q", true, -1},
       {form.miCopy, "Copy", "", false, -1},
       {form.miPaste, "Paste", "", true, -1},

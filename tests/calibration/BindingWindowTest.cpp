@@ -216,3 +216,36 @@ TEST_F(BindingTest, DropDownTogglesToolsRestartsAndThePromptFollows) {
   QTest::mouseMove(form.Chart, QPoint(a.L + 20, a.T + 30));
   EXPECT_EQ(form.HintForm->pos(), form.Chart->mapToGlobal(QPoint(a.L + 30, a.T + 20)));
 }
+
+TEST_F(BindingTest, ABindingAndACalibrationLoadCanBeUndone) {
+  TMainForm& form = StartWithPicture();
+  const TPlotArea a = form.Chart->PlotArea();
+  const TExtent before = form.Extent();
+  form.OptionsForm->chboxRotate->setChecked(true);
+  form.mi3PointSet->trigger();
+  Click(form, a.L + 50, a.T + 380);
+  Click(form, a.L + 450, a.T + 384);
+  AnswerValues(0, 10, 0, 10);
+  Click(form, a.L + 53, a.T + 80);
+  ASSERT_NE(form.spRotate->Value(), 0) << "straightened";
+  EXPECT_EQ(form.miUndo->text(), "Undo Binding");
+  const TExtent bound = form.Extent();
+  form.miUndo->trigger();
+  EXPECT_EQ(form.Extent().XMin, before.XMin);
+  EXPECT_EQ(form.Extent().YMax, before.YMax);
+  EXPECT_EQ(form.spRotate->Value(), 0) << "the turn is taken back with the binding";
+  form.miRedo->trigger();
+  EXPECT_EQ(form.Extent().XMin, bound.XMin);
+  EXPECT_NE(form.spRotate->Value(), 0);
+
+  QTemporaryDir dir;
+  WriteFile(dir.path() + "/c.cal",
+            "Digitizer v0.4\r\nXmin=-1\r\nXmax=1\r\nXincr=0\r\nYmin=-2\r\nYmax=2\r\nYincr=0\r\n");
+  Scripted->NextPath = dir.path() + "/c.cal";
+  form.btnLoad->click();
+  EXPECT_EQ(form.FPicXMin, -1);
+  EXPECT_EQ(form.miUndo->text(), "Undo Load Calibration");
+  form.miUndo->trigger();
+  EXPECT_EQ(form.Extent().XMin, bound.XMin);
+  EXPECT_EQ(form.Chart->BottomAxis.Minimum, static_cast<double>(bound.XMin));
+}

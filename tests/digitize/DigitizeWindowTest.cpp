@@ -279,3 +279,24 @@ TEST_F(WindowTest, CommandsKeepTheirStateWhileATraceRuns) {
   EXPECT_TRUE(form.btnStretch->isEnabled()) << "enabled again afterwards";
   EXPECT_TRUE(form.PageControl->isEnabled());
 }
+
+TEST_F(WindowTest, ATraceCanBeUndoneAndRedone) {
+  TMainForm& form = Start();
+  PastePicture(form, RisingLine());
+  form.btnDigital->click();
+  const std::vector<TSeriesPoint> traced = form.Chart->srData.Points();
+  ASSERT_FALSE(traced.empty());
+  EXPECT_EQ(form.miUndo->text(), "Undo Trace");
+  form.spStep->SetValue(5);
+  form.miDigitize->trigger();
+  ASSERT_LT(form.Chart->srData.Count(), traced.size());
+  form.miUndo->trigger();
+  EXPECT_EQ(form.Chart->srData.Count(), traced.size()) << "the first trace's points are back";
+  EXPECT_EQ(form.Grid->rowCount(), static_cast<int>(traced.size()));
+  form.miUndo->trigger();
+  EXPECT_TRUE(form.Chart->srData.IsEmpty());
+  EXPECT_FALSE(form.btnSaveData->isEnabled());
+  form.miRedo->trigger();
+  EXPECT_EQ(form.Chart->srData.Count(), traced.size());
+  EXPECT_EQ(form.Chart->srData[7].Y, traced[7].Y);
+}

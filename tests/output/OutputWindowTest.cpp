@@ -205,3 +205,71 @@ TEST_F(HandTest, TheSaveDialogKeepsItsLastFilter) {
   form.btnSaveData->click();
   EXPECT_EQ(Scripted->OfferedSaveFilter, "CSV file(*.csv)") << "the next save opens with it";
 }
+
+TEST_F(HandTest, EveryChangeToThePointsAndTheCalibrationCanBeUndoneAndRedone) {
+  TMainForm& form = StartManual();
+  const TPlotArea a = form.Chart->PlotArea();
+  TPointSeries& series = form.Chart->srData;
+  EXPECT_FALSE(form.miUndo->isEnabled());
+  EXPECT_EQ(form.miUndo->text(), "Undo");
+
+  Click(form, a.L + 100, a.T + 100);
+  Click(form, a.L + 200, a.T + 150);
+  ASSERT_EQ(series.Count(), 2u);
+  EXPECT_EQ(form.miUndo->text(), "Undo Add Point");
+  Click(form, a.L + 200, a.T + 150, Qt::RightButton);  // select: nothing to undo
+  Click(form, a.L + 220, a.T + 60);                    // move it
+  EXPECT_EQ(form.miUndo->text(), "Undo Move Point");
+  const double movedY = series[1].Y;
+  form.GridSetEditText(0, 2, "-");
+  form.GridSetEditText(0, 2, "-4");
+  form.GridSetEditText(0, 2, "-42");
+  EXPECT_EQ(form.miUndo->text(), "Undo Table Edit");
+  form.spXMax->Editor()->setText("20");
+  EXPECT_EQ(form.miUndo->text(), "Undo Limit Change");
+  const TExtent calibrated = form.Extent();
+  QTest::keyClick(&form, Qt::Key_Left, Qt::ShiftModifier);
+  QTest::keyClick(&form, Qt::Key_Left, Qt::ShiftModifier);
+  EXPECT_EQ(form.miUndo->text(), "Undo Shift Range");
+  QTest::keyClick(&form, Qt::Key_Up, Qt::ControlModifier);
+  EXPECT_EQ(form.miUndo->text(), "Undo Scale Range");
+  Scripted->Answers = {true};
+  form.btnClearSeies->click();
+  EXPECT_TRUE(series.IsEmpty());
+
+  // Back, step by step.
+  QTest::keySequence(&form, QKeySequence(QStringLiteral("Ctrl+Z")));
+  EXPECT_EQ(series.Count(), 2u) << "Remove All Data undone";
+  EXPECT_TRUE(form.btnSaveData->isEnabled());
+  EXPECT_EQ(form.miRedo->text(), "Redo Remove All Data");
+  form.miUndo->trigger();  // the Ctrl+Up
+  form.miUndo->trigger();  // both Shift+Left presses at once
+  EXPECT_EQ(form.Extent().XMin, calibrated.XMin);
+  EXPECT_EQ(form.Extent().XMax, calibrated.XMax);
+  form.miUndo->trigger();  // the typed maximum
+  EXPECT_NE(form.Extent().XMax, calibrated.XMax);
+  EXPECT_EQ(series[0].Y, -42);
+  form.miUndo->trigger();  // the whole cell edit
+  EXPECT_NE(series[0].Y, -42);
+  EXPECT_EQ(form.Grid->item(0, 2)->text(), FormatGeneral(series[0].Y, 8, 4));
+  EXPECT_EQ(series[1].Y, movedY);
+  form.miUndo->trigger();  // the move
+  EXPECT_NE(series[1].Y, movedY);
+  form.miUndo->trigger();
+  form.miUndo->trigger();
+  EXPECT_TRUE(series.IsEmpty());
+  EXPECT_FALSE(form.miUndo->isEnabled());
+
+  // And forward again: nothing is lost.
+  for (int i = 0; i < 8; ++i) QTest::keySequence(&form, QKeySequence(QStringLiteral("Ctrl+Y")));
+  EXPECT_TRUE(series.IsEmpty()) << "all redone, down to Remove All Data";
+  EXPECT_FALSE(form.miRedo->isEnabled());
+  form.miUndo->trigger();
+  EXPECT_EQ(series[1].Y, movedY);
+  EXPECT_EQ(series[0].Y, -42);
+
+  // A new picture starts a new history.
+  PastePicture(form, 300, 200);
+  EXPECT_FALSE(form.miUndo->isEnabled());
+  EXPECT_FALSE(form.miRedo->isEnabled());
+}
