@@ -278,6 +278,7 @@ class TMainForm : public QMainWindow {
   void miScanClick();
   void miSourceClick();
   bool FScannerBusy = false;  // the window waits for the scanner (it cannot close meanwhile)
+  bool FPdfDrawing = false;   // a PDF page is being asked for or drawn (nor meanwhile)
 
   // ---- display mode and the picture on the plot
   void btnStretchClick();

@@ -81,6 +81,12 @@ void TMainForm::OpenPictureFile(const QString& path) {
         FIni->ReadInteger(QStringLiteral("Options"), QStringLiteral("PdfResolution"),
                           kDefaultPdfDotsPerInch),
         kMinPdfDotsPerInch, kMaxPdfDotsPerInch)));
+    // The drawing runs the window's events: it must not close under it.
+    FPdfDrawing = true;
+    struct Drawn {
+      bool& drawing;
+      ~Drawn() { drawing = false; }
+    } drawn{FPdfDrawing};
     const auto page = OpenPdfPage(this, path, name, offered);
     if (!page) return;
     picture.Rendered = page->Image;

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "../app/WindowFixture.h"
+#include "app/RecentFiles.h"
 #include "base/ProfileFile.h"
 #include "picture/PdfSamples.h"
 #include "plot/Chart.h"
@@ -137,6 +138,8 @@ TEST_F(PdfWindowTest, ADamagedEncryptedOrTooLargePdfChangesNothing) {
   ASSERT_TRUE(form.HasPicture());
   const TFastDIB* before = form.FSourceDIB.get();
   const QString folder = form.FCurrentPath;
+  const QStringList recent = ReadRecentPictures(*form.FIni);
+  ASSERT_EQ(recent.size(), 1);
   const QByteArray three = ThreePages();
 
   QTemporaryDir other;
@@ -185,6 +188,7 @@ TEST_F(PdfWindowTest, ADamagedEncryptedOrTooLargePdfChangesNothing) {
     EXPECT_EQ(form.FSourceDIB.get(), before) << c.name;
     EXPECT_EQ(form.FCurrentPath, folder) << c.name;
     EXPECT_EQ(form.Chart->Title(), "first p1") << c.name;
+    EXPECT_EQ(ReadRecentPictures(*form.FIni), recent) << c.name;
   }
   Close();
   EXPECT_EQ(TProfileFile(UserSettingsPath()).ReadString("Options", "PdfResolution", ""), "100")
@@ -195,9 +199,10 @@ TEST_F(PdfWindowTest, ALongDrawingCanBeCancelled) {
   TMainForm& form = Start();
   // Hours of drawing from a few kilobytes.
   const QString bomb = Write("forms.pdf", pdfs::NestedForms(4, 30));
-  bool windowTookInput = true, cancelled = false;
+  bool windowTookInput = true, cancelled = false, closed = true;
   QTimer::singleShot(300, [&] {
     windowTookInput = form.isEnabled();
+    closed = form.close();  // as the window manager's close box asks
     for (QWidget* w : QApplication::topLevelWidgets())
       if (auto* progress = qobject_cast<QProgressDialog*>(w)) {
         progress->cancel();
@@ -210,6 +215,8 @@ TEST_F(PdfWindowTest, ALongDrawingCanBeCancelled) {
   EXPECT_LT(clock.elapsed(), 10000);
   EXPECT_TRUE(cancelled) << "no progress window to cancel";
   EXPECT_FALSE(windowTookInput) << "the window took input while the page was drawn";
+  EXPECT_FALSE(closed) << "the window closed while the page was drawn";
+  EXPECT_TRUE(form.isVisible());
   EXPECT_TRUE(form.isEnabled());
   EXPECT_TRUE(Scripted->Exceptions.isEmpty()) << Scripted->Exceptions.join(";").toStdString();
   EXPECT_FALSE(form.HasPicture());
