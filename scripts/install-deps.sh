@@ -7,7 +7,7 @@ packages=(
   cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev clang clang-format
   qt6-base-dev qt6-svg-dev libqt6svg6-dev fonts-dejavu-core xvfb xauth x11-apps xdotool
   libjpeg62-turbo-dev libpng-dev zlib1g-dev libtiff-dev libgif-dev libemf2svg-dev libuemf-dev
-  libsane-dev libsane1 sane-utils
+  libsane-dev libsane1 sane-utils libpoppler-qt6-dev
   desktop-file-utils appstream dpkg-dev
 )
 

@@ -36,7 +36,7 @@ TCommandLine ParseCommandLine(const QStringList& arguments, const QString& versi
   parser.addPositionalArgument(
       QStringLiteral("PICTURE"),
       QStringLiteral("Opens the picture file (bmp, dib, rle, jpg, jpeg, jpe, jfif, png, gif, "
-                     "tif, tiff, fax, pcx, pcc, scr, wmf, emf, ico)."),
+                     "tif, tiff, fax, pcx, pcc, scr, wmf, emf, ico, pdf)."),
       QStringLiteral("[PICTURE]"));
 
   TCommandLine result;

@@ -333,8 +333,9 @@ void TMainForm::RestoreOnFirstShow() {
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
-  if (FTracing || FScannerBusy) {
-    event->ignore();  // the trace or scan finishes first; the window closes on the next request
+  if (FTracing || FScannerBusy || FPdfDrawing) {
+    // The trace, scan or PDF page finishes first; the window closes on the next request.
+    event->ignore();
     return;
   }
   // The window stays closable whatever the settings file does.
@@ -412,6 +413,7 @@ void TMainForm::SaveSettings() {
   ini.WriteInteger(kOptions, QStringLiteral("AxisSet"), BindingMode());
   ini.WriteInteger(kOptions, QStringLiteral("RegSet"), RegionStyle());
   ini.WriteInteger(kOptions, QStringLiteral("Magnification"), ZoomBox->currentIndex());
+  if (FPdfResolution) ini.WriteInteger(kOptions, QStringLiteral("PdfResolution"), *FPdfResolution);
   if (SetAxisForm != nullptr) SetAxisForm->SaveValues(ini);
 }
 

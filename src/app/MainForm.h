@@ -203,6 +203,8 @@ class TMainForm : public QMainWindow {
   int FRegionStartX = -1, FRegionStartY = -1, FRegionEndX = -1, FRegionEndY = -1;
   bool FRegionDragging = false;  // a press on the plot while "Set Region" was down
   QString FCurrentPath;
+  // Dots per inch of the last PDF page opened in this run; saved only once one has been.
+  std::optional<int> FPdfResolution;
   long double FOldStep = 1;
   std::unique_ptr<TProfileFile> FIni;
 
@@ -276,6 +278,7 @@ class TMainForm : public QMainWindow {
   void miScanClick();
   void miSourceClick();
   bool FScannerBusy = false;  // the window waits for the scanner (it cannot close meanwhile)
+  bool FPdfDrawing = false;   // a PDF page is being asked for or drawn (nor meanwhile)
 
   // ---- display mode and the picture on the plot
   void btnStretchClick();

@@ -13,6 +13,7 @@
 #include <algorithm>
 
 #include "base/AppError.h"
+#include "picture/PdfPageForm.h"
 #include "picture/PicturePreview.h"
 
 namespace {
@@ -73,6 +74,13 @@ bool TPrompts::Confirm(QWidget* parent, const QString& message) {
 
 void TPrompts::ExecDialog(QDialog& dialog) {
   dialog.exec();
+}
+
+std::optional<TPdfPageChoice> TPrompts::AskPdfPage(QWidget* parent, const QString& fileName,
+                                                   int pageCount, int dotsPerInch) {
+  TPdfPageForm dialog(parent, fileName, pageCount, dotsPerInch);
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  return dialog.Choice();
 }
 
 QString ToQtFilter(const QString& filter) {

@@ -6,6 +6,8 @@
 #include <memory>
 #include <optional>
 
+#include "picture/formats/Pdf.h"
+
 class QDialog;
 class QWidget;
 
@@ -31,6 +33,10 @@ class TPrompts {
   // Runs a dialog of ours modally (preferences, axis values, about). A script may change
   // the dialog's controls and then close it as the user would.
   virtual void ExecDialog(QDialog& dialog);
+  // The page (only asked when pageCount > 1) and resolution to open a PDF at, starting from
+  // dotsPerInch; nothing when cancelled.
+  virtual std::optional<TPdfPageChoice> AskPdfPage(QWidget* parent, const QString& fileName,
+                                                   int pageCount, int dotsPerInch);
   // File dialogs: the chosen path, or nothing when cancelled. filter uses the
   // "Description (*.ext)|*.ext|..." form of the program's string table.
   virtual std::optional<QString> OpenFile(QWidget* parent, const QString& folder,

@@ -16,7 +16,49 @@
 #include "picture/ScanForm.h"
 #include "picture/ScanMemory.h"
 #include "picture/Scanner.h"
+#include "picture/formats/Pdf.h"
 #include "plot/Chart.h"
+
+namespace {
+
+// A PDF page chosen by the user and rendered; nothing when the question or the drawing was
+// cancelled. The document is opened (and refused when damaged or encrypted) before anything is
+// asked.
+struct TPdfPage {
+  TPdfPageChoice Choice;
+  QImage Image;
+};
+
+std::optional<TPdfPage> OpenPdfPage(QWidget* window, const QString& path, const QString& name,
+                                    int dotsPerInch) {
+  const TPdfDocument document(ReadPictureFile(path, kMaxPictureFileBytes));
+  const auto choice = Prompts().AskPdfPage(window, name, document.PageCount(), dotsPerInch);
+  if (!choice) return std::nullopt;
+  // A page may ask for any amount of drawing: the window takes no input meanwhile, its events
+  // still run so that it repaints, and a progress window offers Cancel when it takes a while.
+  window->setEnabled(false);
+  struct Enable {
+    QWidget* window;
+    ~Enable() { window->setEnabled(true); }
+  } enable{window};
+  QProgressDialog progress(QStringLiteral("Drawing page %1 of %2...").arg(choice->Page).arg(name),
+                           QStringLiteral("Cancel"), 0, 0);
+  progress.setWindowTitle(QStringLiteral("Open PDF"));
+  progress.setMinimumDuration(500);
+  QElapsedTimer sinceEvents;
+  sinceEvents.start();
+  QImage image = document.RenderPage(choice->Page, choice->DotsPerInch, [&] {
+    if (sinceEvents.elapsed() >= 50) {
+      QApplication::processEvents();
+      sinceEvents.restart();
+    }
+    return !progress.wasCanceled();
+  });
+  if (image.isNull()) return std::nullopt;  // cancelled
+  return TPdfPage{*choice, std::move(image)};
+}
+
+}  // namespace
 
 void TMainForm::miOpenFileClick() {
   const auto path = Prompts().OpenFile(this, FCurrentPath, PictureFileFilter(), true);
@@ -24,13 +66,38 @@ void TMainForm::miOpenFileClick() {
   OpenPictureFile(*path);
 }
 
+// Every way a picture file arrives (File > Open, the command line, a drop, Recent Pictures)
+// comes here. A PDF document asks for its page and resolution first; a cancelled question
+// changes nothing.
 void TMainForm::OpenPictureFile(const QString& path) {
-  TDecodedPicture picture = LoadPictureFile(path, Platform().PixelsPerInch());
   const QFileInfo file(path);
-  FCurrentPath = file.absolutePath() + QLatin1Char('/');
   const QString name = file.fileName();
   const qsizetype dot = name.indexOf(QLatin1Char('.'));
-  TakeOverPicture(std::move(picture), dot < 0 ? name : name.left(dot), name);
+  QString title = dot < 0 ? name : name.left(dot);
+  TDecodedPicture picture;
+  std::optional<int> pdfResolution;
+  if (FindPictureDecoder(file.suffix()) == TPictureDecoder::Pdf) {
+    const int offered = FPdfResolution.value_or(static_cast<int>(std::clamp<int64_t>(
+        FIni->ReadInteger(QStringLiteral("Options"), QStringLiteral("PdfResolution"),
+                          kDefaultPdfDotsPerInch),
+        kMinPdfDotsPerInch, kMaxPdfDotsPerInch)));
+    // The drawing runs the window's events: it must not close under it.
+    FPdfDrawing = true;
+    struct Drawn {
+      bool& drawing;
+      ~Drawn() { drawing = false; }
+    } drawn{FPdfDrawing};
+    const auto page = OpenPdfPage(this, path, name, offered);
+    if (!page) return;
+    picture.Rendered = page->Image;
+    title += QStringLiteral(" p%1").arg(page->Choice.Page);
+    pdfResolution = page->Choice.DotsPerInch;
+  } else {
+    picture = LoadPictureFile(path, Platform().PixelsPerInch());
+  }
+  FCurrentPath = file.absolutePath() + QLatin1Char('/');
+  TakeOverPicture(std::move(picture), title, name);
+  if (pdfResolution) FPdfResolution = pdfResolution;
   RememberRecentPicture(file.absoluteFilePath());
 }
 

@@ -17,12 +17,15 @@
 #include "picture/formats/Jpeg.h"
 #include "picture/formats/Metafile.h"
 #include "picture/formats/Pcx.h"
+#include "picture/formats/Pdf.h"
 #include "picture/formats/Png.h"
 #include "picture/formats/Tiff.h"
 
 const std::vector<TPictureFormat>& PictureFormats() {
   using D = TPictureDecoder;
   static const std::vector<TPictureFormat> formats = {
+      // Registered first, so that the open dialog lists it after all the pictures.
+      {"pdf", "PDF documents", D::Pdf},
       {"wmf", "Metafiles", D::Metafile},
       {"emf", "Enhanced Metafiles", D::Metafile},
       {"ico", "Icons", D::Icon},
@@ -104,6 +107,9 @@ TDecodedPicture DecodePicture(const QByteArray& bytes, const QString& extension,
     case TPictureDecoder::Png:
       picture.Bitmap = DecodePng(bytes);
       break;
+    case TPictureDecoder::Pdf:
+      picture.Rendered = RenderPdfFirstPage(bytes);
+      break;
   }
   return picture;
 }
@@ -143,6 +149,8 @@ bool HasPictureSignature(TPictureDecoder decoder, const QByteArray& head) {
       return head.startsWith("GIF");
     case TPictureDecoder::Png:
       return head.startsWith("\x89PNG\r\n\x1A\n");
+    case TPictureDecoder::Pdf:
+      return HasPdfSignature(head);
   }
   return false;
 }

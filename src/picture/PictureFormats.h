@@ -8,7 +8,7 @@
 
 #include "picture/FastDIB.h"
 
-enum class TPictureDecoder { Metafile, Icon, Bitmap, Jpeg, Tiff, Pcx, Gif, Png };
+enum class TPictureDecoder { Metafile, Icon, Bitmap, Jpeg, Tiff, Pcx, Gif, Png, Pdf };
 
 struct TPictureFormat {
   QString Extension;  // without the dot, lower case
@@ -29,7 +29,7 @@ std::optional<TPictureDecoder> FindPictureDecoder(const QString& extension);
 QString PictureFileFilter();
 
 // A decoded picture file: a device-independent raster for the raster formats, or a rendered
-// image (white background, device-dependent) for metafiles.
+// image (white background, device-dependent) for metafiles and PDF pages.
 struct TDecodedPicture {
   std::unique_ptr<TFastDIB> Bitmap;
   QImage Rendered;
@@ -54,5 +54,6 @@ QByteArray ReadPictureFile(const QString& path, qint64 maxBytes);
 // Nothing is returned unless the whole picture decoded.
 TDecodedPicture LoadPictureFile(const QString& path, int pixelsPerInch);
 
-// The same from bytes already read, for a file of the given extension.
+// The same from bytes already read, for a file of the given extension. A PDF gives its first
+// page at the default resolution (File > Open asks for the page and resolution instead).
 TDecodedPicture DecodePicture(const QByteArray& bytes, const QString& extension, int pixelsPerInch);

@@ -8,8 +8,8 @@
 constexpr qint64 kMaxPreviewFileBytes = qint64{64} * 1024 * 1024;
 
 // The open dialog's preview of a picture file: the file read and decoded as File > Open does
-// (its extension's decoder, a 96-dpi display for metafiles), scaled to fit a square of maxSide
-// pixels with its aspect kept. Raises the reader's or decoder's message for a file it cannot
-// show, among them "Picture file is too large" past kMaxPreviewFileBytes. Touches no window, so
-// it may run on any thread.
+// (its extension's decoder, a 96-dpi display for metafiles, the first page of a PDF rendered at
+// the resolution that fits), scaled to fit a square of maxSide pixels with its aspect kept.
+// Raises the reader's or decoder's message for a file it cannot show, among them "Picture file
+// is too large" past kMaxPreviewFileBytes. Touches no window, so it may run on any thread.
 QImage DecodePreview(const QString& path, int maxSide);

@@ -8,11 +8,14 @@
 #include <QMimeData>
 #include <QTest>
 #include <QUrl>
+#include <functional>
 #include <memory>
 
 #include "app/AboutBox.h"
+#include "app/FileArguments.h"
 #include "app/RecentFiles.h"
 #include "app/WindowFixture.h"
+#include "picture/PdfSamples.h"
 #include "plot/Chart.h"
 
 namespace {
@@ -296,4 +299,48 @@ TEST_F(FileArrivalTest, AboutBoxShowsTheApplicationIcon) {
   const auto* icon = form.AboutBox->findChild<QLabel*>("imgIcon");
   ASSERT_NE(icon, nullptr);
   EXPECT_FALSE(icon->pixmap().isNull());
+}
+
+TEST_F(FileArrivalTest, APdfFromTheCommandLineADropOrRecentPicturesAsksForItsPage) {
+  TMainForm& form = Start();
+  const QString pdf = FFiles.path() + "/pages.pdf";
+  const auto page = [](QColor colour) {
+    return [colour](QPainter& p) { p.fillRect(QRectF(50, 50, 100, 100), colour); };
+  };
+  WriteFile(pdf, pdfs::Written({page(Qt::red), page(Qt::green), page(Qt::blue)}));
+  struct Case {
+    const char* name;
+    std::function<void()> open;
+    int page;
+  };
+  const Case cases[] = {
+      {"command line", [&] { form.OpenGivenFiles(ChooseFiles({pdf})); }, 3},
+      {"drop", [&] { DropOnPlot(form, FileUrls({pdf})); }, 2},
+      {"Recent Pictures", [&] { RecentItem(form, 1)->trigger(); }, 1},
+  };
+  for (const Case& c : cases) {
+    Scripted->PdfQuestions.clear();
+    Scripted->NextPdfPage = c.page;
+    Scripted->NextPdfResolution = 72;
+    c.open();
+    ASSERT_TRUE(Scripted->Exceptions.isEmpty())
+        << c.name << ": " << Scripted->Exceptions.join(";").toStdString();
+    EXPECT_EQ(Scripted->PdfQuestions, QStringList({"pages.pdf: 3 pages, 200 dpi"})) << c.name;
+    ASSERT_TRUE(form.HasPicture()) << c.name;
+    EXPECT_EQ(form.Chart->Title(), QStringLiteral("pages p%1").arg(c.page)) << c.name;
+    EXPECT_EQ(form.StatusBar->PanelText(1), "400x300") << c.name;
+    EXPECT_EQ(RecentMenuTexts(form), QStringList({RecentPictureMenuText(0, pdf)})) << c.name;
+    // The resolution chosen is offered next; a cancelled question changes nothing.
+    Scripted->NextPdfResolution.reset();
+    Scripted->PdfQuestions.clear();
+    Scripted->CancelPdf = true;
+    const TFastDIB* before = form.FSourceDIB.get();
+    c.open();
+    EXPECT_EQ(Scripted->PdfQuestions, QStringList({"pages.pdf: 3 pages, 72 dpi"})) << c.name;
+    EXPECT_EQ(form.FSourceDIB.get(), before) << c.name << ": cancelled, nothing changes";
+    Scripted->CancelPdf = false;
+    // Back to the offered 200 dpi for the next case.
+    Scripted->NextPdfResolution = 200;
+    c.open();
+  }
 }

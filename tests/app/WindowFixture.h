@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -61,6 +62,25 @@ class TScriptedPrompts : public TPrompts {
     if (OnDialog) OnDialog(dialog);
     if (dialog.isVisible()) dialog.accept();
   }
+  // The PDF question: records what was offered and answers with the scripted page and
+  // resolution (the offered ones when not set), or cancels. With OnPdfDialog set, the real
+  // dialog runs instead and OnPdfDialog works it once it is shown.
+  std::optional<TPdfPageChoice> AskPdfPage(QWidget* parent, const QString& fileName, int pageCount,
+                                           int dotsPerInch) override {
+    PdfQuestions
+        << QStringLiteral("%1: %2 pages, %3 dpi").arg(fileName).arg(pageCount).arg(dotsPerInch);
+    if (OnPdfDialog) {
+      QTimer::singleShot(0, [this] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+          if (w->objectName() == QLatin1String("PdfPageForm") && w->isVisible())
+            return OnPdfDialog(*qobject_cast<QDialog*>(w));
+        ADD_FAILURE() << "no PDF dialog shown";
+      });
+      return TPrompts::AskPdfPage(parent, fileName, pageCount, dotsPerInch);
+    }
+    if (CancelPdf) return std::nullopt;
+    return TPdfPageChoice{NextPdfPage.value_or(1), NextPdfResolution.value_or(dotsPerInch)};
+  }
   std::optional<QString> OpenFile(QWidget*, const QString& folder, const QString& filter,
                                   bool) override {
     LastFolder = folder;
@@ -90,6 +110,10 @@ class TScriptedPrompts : public TPrompts {
   std::deque<bool> Answers;
   std::function<void(QDialog&)> OnDialog;
   std::optional<QString> NextPath;
+  QStringList PdfQuestions;  // "file: N pages, D dpi" per question asked
+  std::optional<int> NextPdfPage, NextPdfResolution;
+  bool CancelPdf = false;
+  std::function<void(QDialog&)> OnPdfDialog;
   QString LastFolder, LastFileName, LastFilter;
 };
 

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include "base/AppError.h"
+#include "picture/PdfSamples.h"
 #include "picture/PictureFormats.h"
 
 TEST(PictureFormats, LookupSearchesBackwardsWithoutCase) {
@@ -22,22 +23,27 @@ TEST(PictureFormats, LookupSearchesBackwardsWithoutCase) {
                         {"fax", TPictureDecoder::Tiff},
                         {"rle", TPictureDecoder::Bitmap},
                         {"ico", TPictureDecoder::Icon},
+                        {"pdf", TPictureDecoder::Pdf},
+                        {"PDF", TPictureDecoder::Pdf},
                         {"", std::nullopt},
                         {"xyz", std::nullopt}};
   for (const auto& c : cases) EXPECT_EQ(FindPictureDecoder(c.ext), c.want) << c.ext;
-  EXPECT_EQ(PictureFormats().size(), 24u);
+  EXPECT_EQ(PictureFormats().size(), 25u);
 }
 
 TEST(PictureFormats, FilterListsEveryEntryFromTheLast) {
   const QString filter = PictureFileFilter();
   const QString all =
       "*.png;*.gif;*.scr;*.pcc;*.pcx;*.fax;*.tif;*.tiff;*.dib;*.rle;*.jpeg;*.jpe;*.jpg;*.jfif;"
-      "*.emf;*.wmf;*.ico;*.bmp;*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf";
+      "*.emf;*.wmf;*.ico;*.bmp;*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf;*.pdf";
   EXPECT_TRUE(filter.startsWith("All (" + all + ")|" + all +
                                 "|Portable network graphic images (*.png)|*.png|"))
       << filter.toStdString();
-  EXPECT_TRUE(filter.endsWith("|Enhanced Metafiles (*.emf)|*.emf|Metafiles (*.wmf)|*.wmf"));
-  EXPECT_EQ(filter.count('|'), 2 + 24 * 2 - 1);
+  // PDF documents come after every picture format.
+  EXPECT_TRUE(
+      filter.endsWith("|Enhanced Metafiles (*.emf)|*.emf|Metafiles (*.wmf)|*.wmf"
+                      "|PDF documents (*.pdf)|*.pdf"));
+  EXPECT_EQ(filter.count('|'), 2 + 25 * 2 - 1);
 }
 
 TEST(PictureFormats, UnknownExtensionsAndUnreadableFiles) {
@@ -84,6 +90,12 @@ TEST(PictureFormats, DispatchesByExtensionToTheRightDecoder) {
       LoadPictureFile(QStringLiteral(VANTREL_CORPUS_DIR "/metafile/drawing.wmf"), 96);
   EXPECT_EQ(metafile.Bitmap, nullptr);
   EXPECT_FALSE(metafile.Rendered.isNull());
+  // Without questions a PDF gives its first page at the default resolution.
+  const TDecodedPicture pdf = DecodePicture(
+      pdfs::Written({pdfs::Block({0, 0, 10, 10}, Qt::red), [](QPainter&) {}}), "PDF", 96);
+  EXPECT_EQ(pdf.Bitmap, nullptr);
+  EXPECT_EQ(pdf.Rendered.size(), QSize(1111, 833));
+  EXPECT_EQ(pdf.Rendered.pixelColor(5, 5), QColor(Qt::red));
 }
 
 namespace {
@@ -133,7 +145,7 @@ TEST(PictureFormats, ChecksTheSignatureBeforeReadingTheRest) {
   QTemporaryDir dir;
   const QByteArray zeros(65536, '\0');
   for (const char* name :
-       {"a.png", "a.jpg", "a.gif", "a.tif", "a.bmp", "a.pcx", "a.wmf", "a.emf", "a.ico"}) {
+       {"a.png", "a.jpg", "a.gif", "a.tif", "a.bmp", "a.pcx", "a.wmf", "a.emf", "a.ico", "a.pdf"}) {
     const QString path = dir.path() + "/" + name;
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));

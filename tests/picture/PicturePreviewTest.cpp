@@ -15,6 +15,7 @@
 
 #include "app/Prompts.h"
 #include "base/AppError.h"
+#include "picture/PdfSamples.h"
 #include "picture/PictureBombs.h"
 #include "picture/PictureFormats.h"
 #include "picture/PicturePreview.h"
@@ -41,6 +42,10 @@ TEST(PicturePreview, DecodesSmallOrRefusesWithTheReason) {
   WritePng(d + "/wide.png", 20, 10, qRgb(200, 0, 0));
   WritePng(d + "/tiny.png", 2, 4, qRgb(0, 0, 200));
   WriteFile(d + "/records.wmf", bombs::WmfOfManyRecords(3'000'000));
+  WriteFile(d + "/chart.pdf", pdfs::Written({pdfs::DrawSineChart}));
+  WriteFile(d + "/tall.pdf", pdfs::HandWritten({{"0 0 500 100000", 0, "0 0 m 500 1000 l S"}}));
+  WriteFile(d + "/forms.pdf", pdfs::NestedForms(4, 30));
+  QFile::copy(QStringLiteral(VANTREL_FIXTURES_DIR "/pdf/encrypted.pdf"), d + "/locked.pdf");
   ASSERT_EQ(mkfifo(QFile::encodeName(d + "/pipe.png").constData(), 0600), 0);
   ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), d + "/zero.jpg"));
   {
@@ -57,6 +62,10 @@ TEST(PicturePreview, DecodesSmallOrRefusesWithTheReason) {
       {"wide.png", {176, 88}, {}},
       {"tiny.png", {88, 176}, {}},  // small pictures fill the box, as before
       {"records.wmf", {}, "Metafile is too complex to draw (3000000 records"},
+      {"chart.pdf", {176, 132}, {}},  // the first page, rendered small
+      {"tall.pdf", {1, 176}, {}},     // far past the picture budget at any resolution offered
+      {"forms.pdf", {}, "PDF page 1 is too complex to draw (more than 3 seconds)"},
+      {"locked.pdf", {}, "PDF document is encrypted"},
       {"pipe.png", {}, "Cannot open file \"" + d + "/pipe.png\". It is not a regular file"},
       {"zero.jpg", {}, "Cannot open file \"" + d + "/zero.jpg\". It is not a regular file"},
       {"large.png", {}, "Picture file is too large (67108865 bytes)"},
@@ -79,6 +88,7 @@ TEST(PicturePreview, TheDialogDecodesOffTheWindowThreadAndShowsTheLatestSelectio
   const QString d = dir.path();
   WritePng(d + "/red.png", 20, 10, qRgb(255, 0, 0));
   WriteFile(d + "/scans.jpg", bombs::JpegRepeatingOneScan(1024, 2000));
+  WriteFile(d + "/chart.pdf", pdfs::Written({pdfs::DrawSineChart}));
 
   bool checked = false;
   const auto check = [&](QFileDialog* dialog) {
@@ -119,6 +129,17 @@ TEST(PicturePreview, TheDialogDecodesOffTheWindowThreadAndShowsTheLatestSelectio
     for (int y = 0; y < text.height(); ++y)
       for (int x = 0; x < text.width(); ++x) dark += qGray(text.pixel(x, y)) < 128;
     EXPECT_GT(dark, 100) << "the glyphs are missing";
+
+    // The first page of a PDF, rendered on the worker thread too.
+    emit dialog->currentChanged(d + "/chart.pdf");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !preview->pixmap().isNull(); }, 20000));
+    const QImage page = preview->pixmap().toImage();
+    EXPECT_EQ(page.size(), QSize(176, 132));
+    int blue = 0;
+    for (int y = 0; y < page.height(); ++y)
+      for (int x = 0; x < page.width(); ++x)
+        blue += qBlue(page.pixel(x, y)) > qRed(page.pixel(x, y)) + 80;
+    EXPECT_GT(blue, 100) << "the curve is missing";
 
     // The dialog closes while a decode runs: its result goes nowhere.
     emit dialog->currentChanged(d + "/scans.jpg");

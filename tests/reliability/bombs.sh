@@ -21,6 +21,8 @@ mkdir -m 700 "$XDG_RUNTIME_DIR"
 "$driver" write emf-svg "$work/converted.emf" || exit 2 # 300,000 rectangles on a large frame
 "$driver" write jpeg "$work/scans.jpg" || exit 2        # one scan repeated 2,000 times
 "$driver" write wmf "$work/records.wmf" || exit 2       # 3 million records
+"$driver" write pdf-forms "$work/forms.pdf" || exit 2   # forms drawing forms: 24 million lines
+"$driver" write pdf-poster "$work/poster.pdf" || exit 2 # a page 40000 pixels a side
 # Special files named like pictures.
 mkfifo "$work/pipe.png" || exit 2
 ln -s /dev/zero "$work/zero.jpg" || exit 2
@@ -60,9 +62,12 @@ for command in open preview; do
     '^JPEG picture has too many scans'
   check "WMF of 3 million records" $command "$work/records.wmf" \
     '^Metafile is too complex to draw'
+  check "PDF of forms drawing forms" $command "$work/forms.pdf" \
+    '^PDF page 1 is too complex to draw'
   check "pipe" $command "$work/pipe.png" 'It is not a regular file$'
   check "link to /dev/zero" $command "$work/zero.jpg" 'It is not a regular file$'
 done
+check "PDF page of 200 inches" open "$work/poster.pdf" '^PDF page 1 is too large at 200 dots per inch'
 check "1.5 GB of zero bytes" open "$work/large.png" \
   '^Cannot load image. Invalid or unexpected PNG image format.'
 check "1.5 GB of zero bytes" preview "$work/large.png" '^Picture file is too large'

@@ -1,6 +1,7 @@
 // A command-line driver for the reliability checks of picture decoding.
 //
-//   vantrel_picture_check write KIND PATH   writes a decoding bomb (wmf, emf, emf-svg, jpeg)
+//   vantrel_picture_check write KIND PATH   writes a decoding bomb (wmf, emf, emf-svg, jpeg,
+//                                           pdf-forms, pdf-poster)
 //   vantrel_picture_check open PATH         opens PATH as File > Open does
 //   vantrel_picture_check preview PATH      decodes PATH as the open dialog's preview does
 //
@@ -15,6 +16,7 @@
 #include <new>
 
 #include "base/AppError.h"
+#include "picture/PdfSamples.h"
 #include "picture/PictureBombs.h"
 #include "picture/PictureFormats.h"
 #include "picture/PicturePreview.h"
@@ -23,7 +25,7 @@ namespace {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: vantrel_picture_check write wmf|emf|emf-svg|jpeg PATH\n"
+               "usage: vantrel_picture_check write wmf|emf|emf-svg|jpeg|pdf-forms|pdf-poster PATH\n"
                "       vantrel_picture_check open|preview PATH\n");
   return 2;
 }
@@ -40,6 +42,10 @@ int WriteBomb(const char* kind, const char* path) {
     bytes = bombs::EmfOfManyRecords(300'000, 2000, 2000);
   else if (std::strcmp(kind, "jpeg") == 0)
     bytes = bombs::JpegRepeatingOneScan(4096, 2000);
+  else if (std::strcmp(kind, "pdf-forms") == 0)  // forms drawing forms: 24 million lines
+    bytes = pdfs::NestedForms(4, 30);
+  else if (std::strcmp(kind, "pdf-poster") == 0)  // a 200 inch page: 40000 pixels a side
+    bytes = pdfs::HandWritten({{"0 0 14400 14400", 0, "0 0 m 14400 14400 l S"}});
   else
     return Usage();
   QFile file(QString::fromLocal8Bit(path));
