@@ -291,35 +291,36 @@ TEST_F(GuideTest, BatchTracingInATerminal) {
   terminal.show();
   QApplication::processEvents();
   Shot(QStringLiteral("batch-trace"), terminal.grab().toImage());
+}
 
-  TEST_F(GuideTest, PdfPage) {
-    // A report of three pages with the chart on the second.
-    const auto text = [](const char* line) {
-      return [line](QPainter& p) { p.drawText(QPointF(40, 60), QString::fromLatin1(line)); };
-    };
-    QTemporaryDir dir;
-    WriteFile(dir.path() + "/report.pdf",
-              pdfs::Written({text("Results"), pdfs::DrawSineChart, text("Appendix")}));
-    TMainForm& form = Start();
-    form.resize(960, 640);
-    QApplication::processEvents();
-    bool shown = false;
-    Scripted->OnPdfDialog = [&](QDialog& dialog) {
-      auto& question = dynamic_cast<TPdfPageForm&>(dialog);
-      EXPECT_TRUE(question.spPage->isVisible());
-      EXPECT_EQ(question.spResolution->value(), 200);
-      question.spPage->setValue(2);
-      shown = true;
-      Shot(QStringLiteral("pdf-page"), question.grab().toImage());
-      question.btnOk->click();
-    };
-    Scripted->NextPath = dir.path() + "/report.pdf";
-    form.miOpenFile->trigger();
-    QApplication::processEvents();
-    Scripted->OnPdfDialog = nullptr;
-    ASSERT_TRUE(shown);
-    ASSERT_TRUE(Scripted->Exceptions.isEmpty()) << Scripted->Exceptions.join(";").toStdString();
-    ASSERT_TRUE(form.HasPicture());
-    EXPECT_EQ(form.Chart->Title(), "report p2");
-    EXPECT_EQ(form.StatusBar->PanelText(1), "1111x833");
-  }
+TEST_F(GuideTest, PdfPage) {
+  // A report of three pages with the chart on the second.
+  const auto text = [](const char* line) {
+    return [line](QPainter& p) { p.drawText(QPointF(40, 60), QString::fromLatin1(line)); };
+  };
+  QTemporaryDir dir;
+  WriteFile(dir.path() + "/report.pdf",
+            pdfs::Written({text("Results"), pdfs::DrawSineChart, text("Appendix")}));
+  TMainForm& form = Start();
+  form.resize(960, 640);
+  QApplication::processEvents();
+  bool shown = false;
+  Scripted->OnPdfDialog = [&](QDialog& dialog) {
+    auto& question = dynamic_cast<TPdfPageForm&>(dialog);
+    EXPECT_TRUE(question.spPage->isVisible());
+    EXPECT_EQ(question.spResolution->value(), 200);
+    question.spPage->setValue(2);
+    shown = true;
+    Shot(QStringLiteral("pdf-page"), question.grab().toImage());
+    question.btnOk->click();
+  };
+  Scripted->NextPath = dir.path() + "/report.pdf";
+  form.miOpenFile->trigger();
+  QApplication::processEvents();
+  Scripted->OnPdfDialog = nullptr;
+  ASSERT_TRUE(shown);
+  ASSERT_TRUE(Scripted->Exceptions.isEmpty()) << Scripted->Exceptions.join(";").toStdString();
+  ASSERT_TRUE(form.HasPicture());
+  EXPECT_EQ(form.Chart->Title(), "report p2");
+  EXPECT_EQ(form.StatusBar->PanelText(1), "1111x833");
+}
