@@ -1,10 +1,14 @@
 #include "digitize/Tracer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <stdexcept>
+
+#include "base/ThreadPool.h"
 
 namespace {
 
@@ -70,6 +74,18 @@ struct TColumnState {
   std::vector<uint8_t> Gathered;
   TColumnState(size_t n, int16_t start, int16_t hi)
       : Values(n), Best(n, start), Lo(n, 0), Hi(n, hi), Gathered(4 * n) {}
+};
+
+// The state of a band of columns: pointers into a TColumnState from the band's first column.
+struct TStateSpan {
+  int16_t *Values, *Best, *Lo, *Hi;
+  uint8_t* Gathered;  // room for 4 bytes a column
+  TStateSpan(TColumnState& s, size_t first)
+      : Values(s.Values.data() + first),
+        Best(s.Best.data() + first),
+        Lo(s.Lo.data() + first),
+        Hi(s.Hi.data() + first),
+        Gathered(s.Gathered.data() + 4 * first) {}
 };
 
 // Stage 1, brightness of n pixels: the integer quotient, or kHalfMark where the sum ends in
@@ -190,25 +206,23 @@ template <TTraceMethod Method, int Bpp, bool Contiguous>
 }
 // Both stages over the band's rows, bottom up.
 template <TTraceMethod Method, int Bpp, bool Contiguous>
-[[gnu::always_inline]] inline void ScanBandT(const TBand& band, TColumnState& s) {
+[[gnu::always_inline]] inline void ScanBandT(const TBand& band, const TStateSpan& s) {
   for (int row = band.RowFrom; row <= band.RowTo; ++row) {
-    RowValuesT<Method, Bpp, Contiguous>(band, row, s.Values.data());
+    RowValuesT<Method, Bpp, Contiguous>(band, row, s.Values);
     if constexpr (Method == TTraceMethod::ByMaxBrightness)
-      UpdateBrighter(s.Values.data(), s.Best.data(), s.Lo.data(), s.Hi.data(), band.Count,
-                     static_cast<int16_t>(row));
+      UpdateBrighter(s.Values, s.Best, s.Lo, s.Hi, band.Count, static_cast<int16_t>(row));
     else
-      UpdateNearer(s.Values.data(), s.Best.data(), s.Lo.data(), s.Hi.data(), band.Count,
-                   static_cast<int16_t>(row));
+      UpdateNearer(s.Values, s.Best, s.Lo, s.Hi, band.Count, static_cast<int16_t>(row));
   }
 }
 
 struct TWalk {
-  void (*Scan)(const TBand&, TColumnState&);
+  void (*Scan)(const TBand&, const TStateSpan&);
   void (*Values)(const TBand&, int row, int16_t* values);
 };
 
 template <TTraceMethod Method, int Bpp, bool Contiguous>
-void ScanBandBase(const TBand& band, TColumnState& s) {
+void ScanBandBase(const TBand& band, const TStateSpan& s) {
   ScanBandT<Method, Bpp, Contiguous>(band, s);
 }
 template <TTraceMethod Method, int Bpp, bool Contiguous>
@@ -216,34 +230,57 @@ void RowValuesBase(const TBand& band, int row, int16_t* values) {
   RowValuesT<Method, Bpp, Contiguous>(band, row, values);
 }
 
-// Each direct layout twice: for the machine's baseline and, where the processor has it, for
-// AVX2, whose wider lanes the two stages vectorise onto.
+// Each direct layout also compiled for AVX2 and for AVX-512, whose wider lanes the two stages
+// vectorise onto; the processor is checked before they are chosen.
 #if defined(__x86_64__) && defined(__GNUC__)
-#define VANTREL_HAVE_AVX2_SCAN 1
+#define VANTREL_HAVE_VECTOR_SCAN 1
+#define VANTREL_TRACE_AVX2 __attribute__((target("avx2")))
+#define VANTREL_TRACE_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl,avx2")))
 template <TTraceMethod Method, int Bpp, bool Contiguous>
-__attribute__((target("avx2"))) void ScanBandAvx2(const TBand& band, TColumnState& s) {
+VANTREL_TRACE_AVX2 void ScanBandAvx2(const TBand& band, const TStateSpan& s) {
   ScanBandT<Method, Bpp, Contiguous>(band, s);
 }
 template <TTraceMethod Method, int Bpp, bool Contiguous>
-__attribute__((target("avx2"))) void RowValuesAvx2(const TBand& band, int row, int16_t* values) {
+VANTREL_TRACE_AVX2 void RowValuesAvx2(const TBand& band, int row, int16_t* values) {
+  RowValuesT<Method, Bpp, Contiguous>(band, row, values);
+}
+template <TTraceMethod Method, int Bpp, bool Contiguous>
+VANTREL_TRACE_AVX512 void ScanBandAvx512(const TBand& band, const TStateSpan& s) {
+  ScanBandT<Method, Bpp, Contiguous>(band, s);
+}
+template <TTraceMethod Method, int Bpp, bool Contiguous>
+VANTREL_TRACE_AVX512 void RowValuesAvx512(const TBand& band, int row, int16_t* values) {
   RowValuesT<Method, Bpp, Contiguous>(band, row, values);
 }
 #endif
 
-bool HasAvx2() {
-#ifdef VANTREL_HAVE_AVX2_SCAN
-  static const bool has = __builtin_cpu_supports("avx2");
-  return has;
+bool CpuSupports(TTracePath path) {
+#ifdef VANTREL_HAVE_VECTOR_SCAN
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  static const bool avx512 = __builtin_cpu_supports("avx512f") &&
+                             __builtin_cpu_supports("avx512bw") &&
+                             __builtin_cpu_supports("avx512vl") && avx2;
+  if (path == TTracePath::Avx2) return avx2;
+  if (path == TTracePath::Avx512) return avx512;
 #else
-  return false;
+  if (path == TTracePath::Avx2 || path == TTracePath::Avx512) return false;
 #endif
+  return true;
 }
+
+std::atomic<TTracePath> gTracePath{TTracePath::Auto};
 
 template <TTraceMethod Method, int Bpp, bool Contiguous>
 TWalk DirectWalk() {
-#ifdef VANTREL_HAVE_AVX2_SCAN
-  if (HasAvx2())
-    return {ScanBandAvx2<Method, Bpp, Contiguous>, RowValuesAvx2<Method, Bpp, Contiguous>};
+#ifdef VANTREL_HAVE_VECTOR_SCAN
+  switch (TracePath()) {
+    case TTracePath::Avx512:
+      return {ScanBandAvx512<Method, Bpp, Contiguous>, RowValuesAvx512<Method, Bpp, Contiguous>};
+    case TTracePath::Avx2:
+      return {ScanBandAvx2<Method, Bpp, Contiguous>, RowValuesAvx2<Method, Bpp, Contiguous>};
+    default:
+      break;
+  }
 #endif
   return {ScanBandBase<Method, Bpp, Contiguous>, RowValuesBase<Method, Bpp, Contiguous>};
 }
@@ -269,6 +306,10 @@ TWalk WalkFor(const TFastDIB& picture, const std::vector<int>& columns, TTraceMe
              : WalkFor<TTraceMethod::ByColor>(layout, contiguous);
 }
 
+// Columns a band of the walk takes at least: the per-row work of a band must outweigh
+// handing it to a thread.
+constexpr int kMinBandColumns = 512;
+
 }  // namespace
 
 int Brightness(int red, int green, int blue) {
@@ -282,6 +323,38 @@ int BrightnessFast(int red, int green, int blue) {
   return t == q * 10000 ? Brightness(red, green, blue) : q;
 }
 
+bool TracePathSupported(TTracePath path) {
+  return CpuSupports(path);
+}
+
+void SetTracePath(TTracePath path) {
+  if (!TracePathSupported(path))
+    throw std::invalid_argument("This processor lacks the vector units of that trace path");
+  gTracePath.store(path, std::memory_order_relaxed);
+}
+
+TTracePath TracePath() {
+  const TTracePath path = gTracePath.load(std::memory_order_relaxed);
+  if (path != TTracePath::Auto) return path;
+  // AVX-512 gains nothing on the walk over AVX2 where both exist (the loads, not the lanes,
+  // bound it), so the automatic choice stays with the narrower vectors.
+  return CpuSupports(TTracePath::Avx2) ? TTracePath::Avx2 : TTracePath::Portable;
+}
+
+const char* TracePathName(TTracePath path) {
+  switch (path) {
+    case TTracePath::Auto:
+      return "auto";
+    case TTracePath::Portable:
+      return "portable";
+    case TTracePath::Avx2:
+      return "avx2";
+    case TTracePath::Avx512:
+      return "avx512";
+  }
+  return "?";
+}
+
 std::optional<std::vector<int>> PickRows(const TFastDIB& picture, const TScanRange& range,
                                          const std::vector<int>& columns,
                                          const TTraceOptions& options,
@@ -292,12 +365,28 @@ std::optional<std::vector<int>> PickRows(const TFastDIB& picture, const TScanRan
                  static_cast<int16_t>(range.Y1 - 1));
   const TWalk walk = WalkFor(picture, columns, options.Method);
   const TPictureIdentity identity(picture);
-  const int bandRows = static_cast<int>(std::max<int64_t>(1, kProgressPixels / std::max(n, 1)));
-  TBand band{&picture, columns.data(), n, 0, 0, ReferenceOf(options.LineColor), s.Gathered.data()};
-  for (int from = range.Y0; n > 0 && from <= range.Y1; from += bandRows) {
-    band.RowFrom = from;
-    band.RowTo = std::min(range.Y1, from + bandRows - 1);
-    walk.Scan(band, s);
+  // Bands of columns, each with its own state, walked on the pool's threads between two
+  // progress calls; a column's pick depends on its own pixels only, so the bands give the
+  // same rows as one walk.
+  const int threads = ThreadCount();
+  const int bandCount =
+      std::clamp(std::min(threads == 1 ? 1 : 4 * threads, n / kMinBandColumns), 1, std::max(n, 1));
+  // Between two progress calls the threads read about kProgressPixels pixels together; with
+  // nobody to call, the bands take all the rows at once.
+  const int chunkRows =
+      progress ? static_cast<int>(std::max<int64_t>(1, kProgressPixels / std::max(n, 1)))
+               : range.Y1 - range.Y0 + 1;
+  const TReference reference = ReferenceOf(options.LineColor);
+  for (int from = range.Y0; n > 0 && from <= range.Y1; from += chunkRows) {
+    const int to = std::min(range.Y1, from + chunkRows - 1);
+    ParallelFor(bandCount, [&](int j) {
+      const int first = static_cast<int>(int64_t{n} * j / bandCount);
+      const int last = static_cast<int>(int64_t{n} * (j + 1) / bandCount);
+      const TStateSpan span(s, static_cast<size_t>(first));
+      const TBand band{&picture,  columns.data() + first, last - first, from, to,
+                       reference, span.Gathered};
+      walk.Scan(band, span);
+    });
     if (progress) {
       progress();
       if (!(TPictureIdentity(picture) == identity)) return std::nullopt;

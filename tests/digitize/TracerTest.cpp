@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/ThreadPool.h"
 #include "digitize/TraceReference.h"
 #include "digitize/Tracer.h"
 
@@ -446,4 +447,57 @@ TEST(Tracer, InterpolatesAndResamples) {
   size_t n = 0;
   for (; x <= 1; x += 1.0L / 10) ++n;
   EXPECT_EQ(tenths.size(), n);
+}
+
+// Every walk path and thread count picks the rows of the plain column scan, on a picture wide
+// enough for several bands of columns, with a step of one and with spaced columns, and with the
+// window's progress calls between bands of rows.
+TEST(Tracer, PathsAndThreadCountsPickAsTheColumnScanDoes) {
+  const int w = 3001, h = 180;
+  const auto curve = [](int c) { return 90 + static_cast<int>(60 * std::sin(c / 90.0)); };
+  const auto picture = Draw(w, h, Depth24(), [&](int r, int c) {
+    if (r == curve(c) || (c % 7 == 0 && r == curve(c) + 30)) return TRgb{250, 240, 100};
+    return TRgb{(r * 13 + c * 7) % 90, (r * c) % 80, 40};
+  });
+  struct Case {
+    const char* name;
+    TTraceOptions options;
+  };
+  TTraceOptions spaced = Brightest(2.5L);
+  spaced.LineSensitivity = 20;
+  const Case cases[] = {
+      {"brightest, step 1", Brightest()},
+      {"brightest, step 2.5", spaced},
+      {"nearest colour", Nearest(0x64F0FA, 60)},
+  };
+  struct TPathGuard {
+    ~TPathGuard() {
+      SetTracePath(TTracePath::Auto);
+      SetThreadCount(0);
+    }
+  } guard;
+  for (const auto& c : cases) {
+    const std::vector<TTracePoint> want =
+        tracereference::Trace(*picture, FullScanRange(w, h), c.options);
+    ASSERT_FALSE(want.empty()) << c.name;
+    for (const TTracePath path : {TTracePath::Portable, TTracePath::Avx2, TTracePath::Avx512}) {
+      if (!TracePathSupported(path)) continue;
+      SetTracePath(path);
+      EXPECT_EQ(TracePath(), path);
+      for (const int threads : {1, 2, 3, 7}) {
+        SetThreadCount(threads);
+        for (const bool withProgress : {false, true}) {
+          int calls = 0;
+          const TTraceResult got =
+              withProgress ? RunTrace(*picture, FullScanRange(w, h), c.options, [&] { ++calls; })
+                           : RunTrace(*picture, FullScanRange(w, h), c.options);
+          EXPECT_EQ(got.Points, want) << c.name << ", " << TracePathName(path) << ", " << threads
+                                      << " threads" << (withProgress ? ", progress" : "");
+          if (withProgress) {
+            EXPECT_GE(calls, 2) << c.name;
+          }
+        }
+      }
+    }
+  }
 }
