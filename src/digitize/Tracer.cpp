@@ -66,6 +66,13 @@ TLayout LayoutOf(const TFastDIB& p) {
   return TLayout::Generic;
 }
 
+// The walk's loops are written for the vectoriser; the build's default cost model at -O2 takes
+// only loops without any run-time test, which leaves these scalar, so they ask for the full one.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC push_options
+#pragma GCC optimize("tree-vectorize", "vect-cost-model=dynamic")
+#endif
+
 // Per-column state of the row-order walk. A walk from the bottom row up sees the same rows as
 // the paired up/down scan: Lo is where the best value first appears (the upward side's row),
 // Hi where it last appears (the downward side's).
@@ -74,7 +81,30 @@ struct TColumnState {
   std::vector<uint8_t> Gathered;
   TColumnState(size_t n, int16_t start, int16_t hi)
       : Values(n), Best(n, start), Lo(n, 0), Hi(n, hi), Gathered(4 * n) {}
+  void Restart(int16_t start, int16_t hi) {
+    std::fill(Best.begin(), Best.end(), start);
+    std::fill(Lo.begin(), Lo.end(), int16_t{0});
+    std::fill(Hi.begin(), Hi.end(), hi);
+  }
 };
+
+// Takes into s (the rows below) the state b of the rows just above, both walked from the
+// starting values: the better best wins with its rows; an equal best that beat the start keeps
+// s's lowest row and takes b's highest. This is the state one walk over both gives.
+void MergeAbove(TColumnState& s, const TColumnState& b, int n, bool bright) {
+  for (int i = 0; i < n; ++i) {
+    const int16_t x = b.Best[i], best = s.Best[i];
+    const bool better = bright ? x > best : x < best;
+    const bool equal = x == best && (!bright || x > kBrightnessStart);
+    if (better) {
+      s.Best[i] = x;
+      s.Lo[i] = b.Lo[i];
+      s.Hi[i] = b.Hi[i];
+    } else if (equal) {
+      s.Hi[i] = b.Hi[i];
+    }
+  }
+}
 
 // The state of a band of columns: pointers into a TColumnState from the band's first column.
 struct TStateSpan {
@@ -306,9 +336,13 @@ TWalk WalkFor(const TFastDIB& picture, const std::vector<int>& columns, TTraceMe
              : WalkFor<TTraceMethod::ByColor>(layout, contiguous);
 }
 
-// Columns a band of the walk takes at least: the per-row work of a band must outweigh
-// handing it to a thread.
-constexpr int kMinBandColumns = 512;
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC pop_options
+#endif
+
+// Rows a band of the walk takes at least: its rows' work must outweigh starting and merging
+// a state for every column.
+constexpr int kMinBandRows = 16;
 
 }  // namespace
 
@@ -361,32 +395,40 @@ std::optional<std::vector<int>> PickRows(const TFastDIB& picture, const TScanRan
                                          const TTraceProgress& progress) {
   const bool bright = options.Method == TTraceMethod::ByMaxBrightness;
   const int n = static_cast<int>(columns.size());
-  TColumnState s(columns.size(), bright ? kBrightnessStart : kDistanceStart,
-                 static_cast<int16_t>(range.Y1 - 1));
+  const int16_t start = bright ? kBrightnessStart : kDistanceStart;
+  const auto hiStart = static_cast<int16_t>(range.Y1 - 1);
+  TColumnState s(columns.size(), start, hiStart);
   const TWalk walk = WalkFor(picture, columns, options.Method);
   const TPictureIdentity identity(picture);
-  // Bands of columns, each with its own state, walked on the pool's threads between two
-  // progress calls; a column's pick depends on its own pixels only, so the bands give the
-  // same rows as one walk.
-  const int threads = ThreadCount();
-  const int bandCount =
-      std::clamp(std::min(threads == 1 ? 1 : 4 * threads, n / kMinBandColumns), 1, std::max(n, 1));
+  const TReference reference = ReferenceOf(options.LineColor);
   // Between two progress calls the threads read about kProgressPixels pixels together; with
-  // nobody to call, the bands take all the rows at once.
+  // nobody to call, all the rows at once.
   const int chunkRows =
       progress ? static_cast<int>(std::max<int64_t>(1, kProgressPixels / std::max(n, 1)))
                : range.Y1 - range.Y0 + 1;
-  const TReference reference = ReferenceOf(options.LineColor);
+  // A chunk's rows in bands on the pool's threads, each band walking whole rows (so that memory
+  // is read as it lies) into a state of its own, merged in row order afterwards.
+  const int threads = ThreadCount();
+  std::vector<TColumnState> bandStates;
   for (int from = range.Y0; n > 0 && from <= range.Y1; from += chunkRows) {
     const int to = std::min(range.Y1, from + chunkRows - 1);
-    ParallelFor(bandCount, [&](int j) {
-      const int first = static_cast<int>(int64_t{n} * j / bandCount);
-      const int last = static_cast<int>(int64_t{n} * (j + 1) / bandCount);
-      const TStateSpan span(s, static_cast<size_t>(first));
-      const TBand band{&picture,  columns.data() + first, last - first, from, to,
-                       reference, span.Gathered};
-      walk.Scan(band, span);
-    });
+    const int bands = std::clamp((to - from + 1) / kMinBandRows, 1, threads);
+    if (bands == 1) {
+      walk.Scan(TBand{&picture, columns.data(), n, from, to, reference, s.Gathered.data()},
+                TStateSpan(s, 0));
+    } else {
+      while (static_cast<int>(bandStates.size()) < bands)
+        bandStates.emplace_back(columns.size(), start, hiStart);
+      ParallelFor(bands, [&](int j) {
+        TColumnState& b = bandStates[static_cast<size_t>(j)];
+        b.Restart(start, hiStart);
+        const int first = from + static_cast<int>(int64_t{to - from + 1} * j / bands);
+        const int last = from + static_cast<int>(int64_t{to - from + 1} * (j + 1) / bands) - 1;
+        walk.Scan(TBand{&picture, columns.data(), n, first, last, reference, b.Gathered.data()},
+                  TStateSpan(b, 0));
+      });
+      for (int j = 0; j < bands; ++j) MergeAbove(s, bandStates[static_cast<size_t>(j)], n, bright);
+    }
     if (progress) {
       progress();
       if (!(TPictureIdentity(picture) == identity)) return std::nullopt;

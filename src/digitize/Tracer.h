@@ -89,7 +89,7 @@ std::vector<int> PixelValues(const TFastDIB& picture, int row, const std::vector
                              const TTraceOptions& options);
 
 // The row picked in each column (-1 where the column has no hit), row-order walk with
-// per-column state, in bands of columns on the pool's threads (base/ThreadPool.h). Columns
+// per-column state, in bands of rows on the pool's threads (base/ThreadPool.h). Columns
 // are the scanned ones, in order; the range's rows must not be empty and lie in the picture.
 // None when the picture changed under a progress call.
 std::optional<std::vector<int>> PickRows(const TFastDIB& picture, const TScanRange& range,

@@ -449,13 +449,16 @@ TEST(Tracer, InterpolatesAndResamples) {
   EXPECT_EQ(tenths.size(), n);
 }
 
-// Every walk path and thread count picks the rows of the plain column scan, on a picture wide
-// enough for several bands of columns, with a step of one and with spaced columns, and with the
-// window's progress calls between bands of rows.
+// Every walk path and thread count picks the rows of the plain column scan, on a picture tall
+// enough for several bands of rows, with a step of one and with spaced columns, and with the
+// window's progress calls between chunks of rows.
 TEST(Tracer, PathsAndThreadCountsPickAsTheColumnScanDoes) {
   const int w = 3001, h = 180;
   const auto curve = [](int c) { return 90 + static_cast<int>(60 * std::sin(c / 90.0)); };
+  // Some columns black throughout (nothing beats the starting value), some with a second
+  // feature as bright as the curve 30 rows above it (the best reached in two bands of rows).
   const auto picture = Draw(w, h, Depth24(), [&](int r, int c) {
+    if (c % 50 < 2) return TRgb{0, 0, 0};
     if (r == curve(c) || (c % 7 == 0 && r == curve(c) + 30)) return TRgb{250, 240, 100};
     return TRgb{(r * 13 + c * 7) % 90, (r * c) % 80, 40};
   });
@@ -465,9 +468,12 @@ TEST(Tracer, PathsAndThreadCountsPickAsTheColumnScanDoes) {
   };
   TTraceOptions spaced = Brightest(2.5L);
   spaced.LineSensitivity = 20;
+  TTraceOptions wide = Brightest();
+  wide.LineSensitivity = 40;  // the two features 30 rows apart make a hit at their middle
   const Case cases[] = {
       {"brightest, step 1", Brightest()},
       {"brightest, step 2.5", spaced},
+      {"brightest, two features within the sensitivity", wide},
       {"nearest colour", Nearest(0x64F0FA, 60)},
   };
   struct TPathGuard {
