@@ -4,8 +4,6 @@
 // Every case runs on each vector path the processor has (forced), on one thread and on more.
 // Counters:
 //   x_memcpy      effect time / copy time, both wall-clock (the copy always on one thread)
-//   x_memcpy_min  the fastest effect iteration / the fastest copy: the figure least disturbed
-//                 by other programs sharing the processors
 //   x_memcpy_cpu  total effect / copy from the thread's processor time (one thread only)
 //   goal          the ratio the effect should stay within on one thread (0: none)
 //   speedup       fastest wall time on one thread / fastest on this many (same case and path)
@@ -75,7 +73,7 @@ template <typename Effect>
 void RunAgainstMemcpy(benchmark::State& state, TBenchPictures& p, double goal, int threads,
                       const std::string& key, Effect effect) {
   double copySeconds = 0, effectSeconds = 0, copyCpu = 0, effectCpu = 0;
-  double copyMin = 1e9, effectMin = 1e9;
+  double effectMin = 1e9;
   const size_t bytes = p.CopyFrom.ImageSize();
   effect();  // pages touched and the pool started before timing
   for (auto _ : state) {
@@ -93,7 +91,6 @@ void RunAgainstMemcpy(benchmark::State& state, TBenchPictures& p, double goal, i
     const double seconds = std::chrono::duration<double>(t2 - t1).count();
     copySeconds += copy;
     effectSeconds += seconds;
-    copyMin = std::min(copyMin, copy);
     effectMin = std::min(effectMin, seconds);
     copyCpu += c1 - c0;
     effectCpu += c2 - c1;
@@ -101,7 +98,6 @@ void RunAgainstMemcpy(benchmark::State& state, TBenchPictures& p, double goal, i
   }
   const double n = static_cast<double>(state.iterations());
   state.counters["x_memcpy"] = effectSeconds / copySeconds;
-  state.counters["x_memcpy_min"] = effectMin / copyMin;
   state.counters["memcpy_ms"] = copySeconds * 1e3 / n;
   if (threads == 1) {
     state.counters["x_memcpy_cpu"] = effectCpu / copyCpu;

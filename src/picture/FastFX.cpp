@@ -755,7 +755,7 @@ struct TRotation {
   // rows at base.
   void Row(const TKernels& k, uint8_t* dstRow, const uint8_t* base, int32_t rowBytes, int bpp,
            int32_t y, int32_t from, int32_t to) const {
-    const uint32_t x0 = RowX(y), y0 = RowY(y), nextX = RowX(y + 1), nextY = RowY(y + 1);
+    const uint32_t x0 = RowX(y), y0 = RowY(y), nextX = RowX(y + 2), nextY = RowY(y + 2);
     const auto inside = InsideColumns(y);
     const int32_t first = inside ? std::max(from, inside->first) : from;
     const int32_t last = inside ? std::min(to, inside->second) : to;
@@ -839,6 +839,11 @@ class TColourSteps {
     uint8_t* dst = dstRow + int64_t{from} * FBpp;
     const size_t n = static_cast<size_t>(to - from);
     if (FRotate) {
+      if (y + 1 < FDestination.RowCount) {
+        // The turn writes the next row's memory piece by piece: ask for it now.
+        const uint8_t* next = FDestination.Rows[y + 1] + int64_t{from} * FBpp;
+        for (size_t i = 0; i < n * FBpp; i += 64) __builtin_prefetch(next + i, 1, 3);
+      }
       // The corners the turned picture leaves show the source.
       const auto inside = FRotation.InsideColumns(y);
       const int32_t first = inside ? std::clamp(inside->first, from, to) : from;

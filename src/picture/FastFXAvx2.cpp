@@ -13,6 +13,8 @@
 #include <cstring>
 
 #define FX_AVX2 __attribute__((target("avx2,bmi2")))
+// Helpers of the hot loops: inlined whole, so their vectors stay in registers.
+#define FX_AVX2_INLINE __attribute__((target("avx2,bmi2"), always_inline)) inline
 
 namespace fxkernels {
 namespace {
@@ -41,7 +43,7 @@ FX_AVX2 inline void LoadTable(TByteTable& t, const uint8_t* table) {
         _mm_loadu_si128(reinterpret_cast<const __m128i*>(table + 16 * i)));
 }
 
-FX_AVX2 inline __m256i Lookup(const TByteTable& t, __m256i v) {
+FX_AVX2_INLINE __m256i Lookup(const TByteTable& t, __m256i v) {
   const __m256i low = _mm256_and_si256(v, _mm256_set1_epi8(0x0F));
   // Bit k of each byte moved to bit 7, where the blend looks (16-bit shifts: the bits that
   // cross into the next byte land below bit 7 and are ignored).
@@ -96,7 +98,7 @@ struct TRampVectors {
 };
 
 template <bool Clamped>
-FX_AVX2 inline __m256i Ramp(const TRampVectors& f, __m256i v) {
+FX_AVX2_INLINE __m256i Ramp(const TRampVectors& f, __m256i v) {
   const __m256i i = Clamped ? _mm256_sub_epi16(v, f.X1) : v;
   const __m256i r = _mm256_add_epi16(
       f.Y1, _mm256_add_epi16(_mm256_mullo_epi16(i, f.StepHigh), _mm256_mulhi_epu16(i, f.StepLow)));
@@ -109,7 +111,7 @@ FX_AVX2 inline __m256i Ramp(const TRampVectors& f, __m256i v) {
 
 // Colour bytes through op (32 bytes in, 32 out); the fourth byte of 4-byte pixels xor-ed.
 template <int Bpp, typename Op>
-FX_AVX2 inline size_t MapBlocks(const uint8_t* src, uint8_t* dst, size_t n, uint8_t extraXor,
+FX_AVX2_INLINE size_t MapBlocks(const uint8_t* src, uint8_t* dst, size_t n, uint8_t extraXor,
                                 const Op& op) {
   const __m256i extra = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
   const __m256i x = _mm256_set1_epi8(static_cast<char>(extraXor));
@@ -193,27 +195,32 @@ FX_AVX2 void MapPixelsByFormula(const uint8_t* src, uint8_t* dst, size_t pixels,
 // own, undone on the way back), the arithmetic in 16-bit lanes.
 
 struct TSaturationVectors {
-  __m256i S7, Third, One, Cut;
+  __m256i Scale, Third, One, Cut;
   bool HasCut;
 };
 
-// T1(x) = (s * (x + 1)) >> 8 for 16-bit lanes: (s << 7) * ((x + 1) << 1) >> 16 is exact.
-FX_AVX2 inline __m256i T1(const TSaturationVectors& k, __m256i x) {
-  return _mm256_mulhi_epu16(k.S7, _mm256_slli_epi16(_mm256_add_epi16(x, k.One), 1));
-}
-
-FX_AVX2 inline __m256i Base(const TSaturationVectors& k, __m256i b, __m256i g, __m256i r) {
-  const __m256i m = _mm256_add_epi16(_mm256_add_epi16(b, g), r);
-  // m div 3 for m <= 765: m * 43691 >> 17.
-  const __m256i grey = _mm256_srli_epi16(_mm256_mulhi_epu16(m, k.Third), 1);
-  return _mm256_sub_epi16(_mm256_add_epi16(grey, k.One), T1(k, grey));
+// T1 of a channel value held as u = value + 1: (s u) >> 8. For s <= 255 that is the high half
+// of (s << 8) u; above, of (s << 7) (u << 1). Both products are exact in 16-bit lanes.
+template <bool Small>
+FX_AVX2_INLINE __m256i T1OfNext(const TSaturationVectors& k, __m256i u) {
+  return _mm256_mulhi_epu16(k.Scale, Small ? u : _mm256_slli_epi16(u, 1));
 }
 
 // A chain of channel steps on 16-bit lanes of values 0 .. 255, lane for lane the results of
 // TChannelFormula::Apply. A ramp takes the saturating form (TChannelFormula::SaturatingRamp)
-// where that gives the step's value for every input, which the usual ramps do; otherwise the
-// wrapping form with both ends put in.
-enum class TStepCode : uint8_t { Invert, CutOff, Saturating, Wrapping };
+// where that gives the step's value for every input, which the usual ramps do, in its
+// shortest version: from 0 with a step below one it is Y1 + the high product alone (and needs
+// no limit when that stays within 255), and after a negative the two fold into
+// max(0, 255 - X1 - v). Other ramps take the wrapping form with both ends put in.
+enum class TStepCode : uint8_t {
+  Invert,
+  CutOff,
+  Saturating,          // the whole saturating form
+  NegativeSaturating,  // a negative, then the saturating form (X1 holds 255 - X1)
+  Scaled,              // Y1 + (v StepLow) >> 16, at most 255
+  ScaledWithin,        // the same, known to stay within 255
+  Wrapping,
+};
 
 struct TChainVectors {
   int Count = 0;
@@ -221,40 +228,69 @@ struct TChainVectors {
   TRampVectors Step[TChannelFormula::kMaxSteps];
 };
 
+TStepCode RampCode(const TChannelFormula::TStep& s) {
+  if (!s.Saturating) return TStepCode::Wrapping;
+  if (s.X1 != 0 || s.StepHigh != 0) return TStepCode::Saturating;
+  // The form rises with v: its largest value is at 255.
+  return s.Y1 + ((255 * s.StepLow) >> 16) <= 255 ? TStepCode::ScaledWithin : TStepCode::Scaled;
+}
+
 FX_AVX2 inline TChainVectors LoadChain(const TChannelFormula* formula) {
   TChainVectors f;
   if (formula == nullptr) return f;
-  f.Count = formula->Count;
-  for (int k = 0; k < f.Count; ++k) {
+  for (int k = 0; k < formula->Count; ++k) {
     const TChannelFormula::TStep& s = formula->Steps[k];
+    TStepCode code;
+    int x1 = s.X1;
     switch (s.Kind) {
       case TChannelFormula::TKind::Invert:
-        f.Code[k] = TStepCode::Invert;
+        code = TStepCode::Invert;
+        if (k + 1 < formula->Count && formula->Steps[k + 1].Kind == TChannelFormula::TKind::Ramp &&
+            formula->Steps[k + 1].Saturating) {
+          // i = max(0, (255 - v) - X1) = max(0, (255 - X1) - v).
+          const TChannelFormula::TStep& ramp = formula->Steps[++k];
+          code = TStepCode::NegativeSaturating;
+          f.Step[f.Count] = {_mm256_set1_epi16(static_cast<short>(255 - ramp.X1)),
+                             _mm256_set1_epi16(ramp.X2),
+                             _mm256_set1_epi16(ramp.Y1),
+                             _mm256_set1_epi16(ramp.StepHigh),
+                             _mm256_set1_epi16(static_cast<short>(ramp.StepLow)),
+                             _mm256_set1_epi16(ramp.Below),
+                             _mm256_set1_epi16(ramp.Above)};
+          f.Code[f.Count++] = code;
+          continue;
+        }
         break;
       case TChannelFormula::TKind::CutOff:
-        f.Code[k] = TStepCode::CutOff;
+        code = TStepCode::CutOff;
+        x1 = s.X1 + 1;  // compared with X1 + 1
         break;
       default:
-        f.Code[k] = s.Saturating ? TStepCode::Saturating : TStepCode::Wrapping;
+        code = RampCode(s);
         break;
     }
-    // The cut-off compares with X1 + 1.
-    const int x1 = s.Kind == TChannelFormula::TKind::CutOff ? s.X1 + 1 : s.X1;
-    f.Step[k] = {_mm256_set1_epi16(static_cast<short>(x1)),
-                 _mm256_set1_epi16(s.X2),
-                 _mm256_set1_epi16(s.Y1),
-                 _mm256_set1_epi16(s.StepHigh),
-                 _mm256_set1_epi16(static_cast<short>(s.StepLow)),
-                 _mm256_set1_epi16(s.Below),
-                 _mm256_set1_epi16(s.Above)};
+    f.Step[f.Count] = {_mm256_set1_epi16(static_cast<short>(x1)),
+                       _mm256_set1_epi16(s.X2),
+                       _mm256_set1_epi16(s.Y1),
+                       _mm256_set1_epi16(s.StepHigh),
+                       _mm256_set1_epi16(static_cast<short>(s.StepLow)),
+                       _mm256_set1_epi16(s.Below),
+                       _mm256_set1_epi16(s.Above)};
+    f.Code[f.Count++] = code;
   }
   return f;
 }
 
-// The chain on n vectors, a step at a time over all of them. (A ramp's products by a zero step
-// part add nothing, so they are made whatever the step.)
+// The saturating form from i.
+FX_AVX2_INLINE __m256i SaturatingFrom(const TRampVectors& s, __m256i i) {
+  const __m256i r = _mm256_adds_epu16(_mm256_adds_epu16(s.Y1, _mm256_mulhi_epu16(i, s.StepLow)),
+                                      _mm256_mullo_epi16(i, s.StepHigh));
+  return _mm256_min_epu16(r, _mm256_set1_epi16(255));
+}
+
+// The chain on n vectors, a step at a time over all of them.
 template <int N>
-FX_AVX2 inline void ApplyChain(const TChainVectors& f, __m256i (&v)[N]) {
+FX_AVX2_INLINE void ApplyChain(const TChainVectors& f, __m256i (&v)[N]) {
   const __m256i top = _mm256_set1_epi16(255);
   for (int k = 0; k < f.Count; ++k) {
     const TRampVectors& s = f.Step[k];
@@ -270,13 +306,21 @@ FX_AVX2 inline void ApplyChain(const TChainVectors& f, __m256i (&v)[N]) {
         break;
       case TStepCode::Saturating:
 #pragma GCC unroll 8
-        for (int j = 0; j < N; ++j) {
-          const __m256i i = _mm256_subs_epu16(v[j], s.X1);
-          const __m256i r =
-              _mm256_adds_epu16(_mm256_adds_epu16(s.Y1, _mm256_mulhi_epu16(i, s.StepLow)),
-                                _mm256_mullo_epi16(i, s.StepHigh));
-          v[j] = _mm256_min_epu16(r, top);
-        }
+        for (int j = 0; j < N; ++j) v[j] = SaturatingFrom(s, _mm256_subs_epu16(v[j], s.X1));
+        break;
+      case TStepCode::NegativeSaturating:
+#pragma GCC unroll 8
+        for (int j = 0; j < N; ++j) v[j] = SaturatingFrom(s, _mm256_subs_epu16(s.X1, v[j]));
+        break;
+      case TStepCode::Scaled:
+#pragma GCC unroll 8
+        for (int j = 0; j < N; ++j)
+          v[j] = _mm256_min_epu16(_mm256_add_epi16(s.Y1, _mm256_mulhi_epu16(v[j], s.StepLow)), top);
+        break;
+      case TStepCode::ScaledWithin:
+#pragma GCC unroll 8
+        for (int j = 0; j < N; ++j)
+          v[j] = _mm256_add_epi16(s.Y1, _mm256_mulhi_epu16(v[j], s.StepLow));
         break;
       default:
 #pragma GCC unroll 8
@@ -287,23 +331,30 @@ FX_AVX2 inline void ApplyChain(const TChainVectors& f, __m256i (&v)[N]) {
 }
 
 // Saturation of 16 pixels whose channels are in 16-bit lanes: the new values, not yet limited.
-FX_AVX2 inline void SaturateLanes(const TSaturationVectors& k, __m256i& b, __m256i& g, __m256i& r) {
-  const __m256i base = Base(k, b, g, r);
-  b = _mm256_add_epi16(base, T1(k, b));
-  g = _mm256_add_epi16(base, T1(k, g));
-  r = _mm256_add_epi16(base, T1(k, r));
+// With u = c + 1 and U = the sum of the three: grey + 1 = m div 3 + 1 = U div 3 (for U <= 768
+// that is U * 43691 >> 17), T2 = (grey + 1) - T1(grey), and each channel T2 + T1(c).
+template <bool Small>
+FX_AVX2_INLINE void SaturateLanes(const TSaturationVectors& k, __m256i& b, __m256i& g, __m256i& r) {
+  const __m256i ub = _mm256_add_epi16(b, k.One), ug = _mm256_add_epi16(g, k.One),
+                ur = _mm256_add_epi16(r, k.One);
+  const __m256i sum = _mm256_add_epi16(_mm256_add_epi16(ub, ug), ur);
+  const __m256i greyNext = _mm256_srli_epi16(_mm256_mulhi_epu16(sum, k.Third), 1);
+  const __m256i base = _mm256_sub_epi16(greyNext, T1OfNext<Small>(k, greyNext));
+  b = _mm256_add_epi16(base, T1OfNext<Small>(k, ub));
+  g = _mm256_add_epi16(base, T1OfNext<Small>(k, ug));
+  r = _mm256_add_epi16(base, T1OfNext<Small>(k, ur));
 }
 
 // The pack limits to 0 .. 255 as the scalar clamp does; then the cut-off.
-FX_AVX2 inline __m256i PackPlane(const TSaturationVectors& k, __m256i lo, __m256i hi) {
+FX_AVX2_INLINE __m256i PackPlane(const TSaturationVectors& k, __m256i lo, __m256i hi) {
   const __m256i v = _mm256_packus_epi16(lo, hi);
   if (!k.HasCut) return v;
   return _mm256_andnot_si256(_mm256_cmpeq_epi8(_mm256_min_epu8(v, k.Cut), v), v);
 }
 
 // Saturation (after the chain, when there is one) of three planes of 32 channel bytes.
-template <bool Chain>
-FX_AVX2 inline void SaturatePlanes(const TSaturationVectors& k, const TChainVectors& chain,
+template <bool Chain, bool Small>
+FX_AVX2_INLINE void SaturatePlanes(const TSaturationVectors& k, const TChainVectors& chain,
                                    __m256i& b, __m256i& g, __m256i& r) {
   const __m256i zero = _mm256_setzero_si256();
   __m256i bLo = _mm256_unpacklo_epi8(b, zero), gLo = _mm256_unpacklo_epi8(g, zero),
@@ -315,8 +366,8 @@ FX_AVX2 inline void SaturatePlanes(const TSaturationVectors& k, const TChainVect
     ApplyChain(chain, lanes);
     bLo = lanes[0], gLo = lanes[1], rLo = lanes[2], bHi = lanes[3], gHi = lanes[4], rHi = lanes[5];
   }
-  SaturateLanes(k, bLo, gLo, rLo);
-  SaturateLanes(k, bHi, gHi, rHi);
+  SaturateLanes<Small>(k, bLo, gLo, rLo);
+  SaturateLanes<Small>(k, bHi, gHi, rHi);
   b = PackPlane(k, bLo, bHi);
   g = PackPlane(k, gLo, gHi);
   r = PackPlane(k, rLo, rHi);
@@ -347,7 +398,7 @@ FX_AVX2 inline TSplit3 MakeSplit3() {
 
 // Pixels of 3 bytes: 32 at a time as three 16-byte pieces a lane. The map before the
 // saturation is a chain computed in 16-bit lanes, a table looked up on the bytes, or none.
-template <bool Chain>
+template <bool Chain, bool Small>
 FX_AVX2 size_t SaturatePixels3(const uint8_t* src, uint8_t* dst, size_t count,
                                const TSaturationVectors& k, const TChainVectors& chain,
                                const TByteTable* table) {
@@ -370,7 +421,7 @@ FX_AVX2 size_t SaturatePixels3(const uint8_t* src, uint8_t* dst, size_t count,
       plane[ch] = _mm256_or_si256(_mm256_or_si256(_mm256_shuffle_epi8(v[0], s.Split[ch][0]),
                                                   _mm256_shuffle_epi8(v[1], s.Split[ch][1])),
                                   _mm256_shuffle_epi8(v[2], s.Split[ch][2]));
-    SaturatePlanes<Chain>(k, chain, plane[0], plane[1], plane[2]);
+    SaturatePlanes<Chain, Small>(k, chain, plane[0], plane[1], plane[2]);
     __m256i o[3];
     for (int piece = 0; piece < 3; ++piece)
       o[piece] = _mm256_or_si256(_mm256_or_si256(_mm256_shuffle_epi8(plane[0], s.Join[piece][0]),
@@ -385,7 +436,7 @@ FX_AVX2 size_t SaturatePixels3(const uint8_t* src, uint8_t* dst, size_t count,
 
 // Pixels of 4 bytes: 32 at a time, regrouped into planes by a shuffle and a transpose; the
 // fourth byte is xor-ed with extraXor.
-template <bool Chain>
+template <bool Chain, bool Small>
 FX_AVX2 size_t SaturatePixels4(const uint8_t* src, uint8_t* dst, size_t count,
                                const TSaturationVectors& k, const TChainVectors& chain,
                                const TByteTable* table, uint8_t extraXor) {
@@ -412,7 +463,7 @@ FX_AVX2 size_t SaturatePixels4(const uint8_t* src, uint8_t* dst, size_t count,
       green = Lookup(*table, green);
       red = Lookup(*table, red);
     }
-    SaturatePlanes<Chain>(k, chain, blue, green, red);
+    SaturatePlanes<Chain, Small>(k, chain, blue, green, red);
     // The same transpose undoes itself; the shuffle back is the inverse of kGroup, itself.
     const __m256i bg0 = _mm256_unpacklo_epi32(blue, green);
     const __m256i bg1 = _mm256_unpackhi_epi32(blue, green);
@@ -427,16 +478,28 @@ FX_AVX2 size_t SaturatePixels4(const uint8_t* src, uint8_t* dst, size_t count,
 }
 
 FX_AVX2 inline TSaturationVectors SaturationVectors(const TSaturation& sat) {
-  return {_mm256_set1_epi16(static_cast<short>(sat.S << 7)),
+  const int scale = sat.S <= 255 ? sat.S << 8 : sat.S << 7;
+  return {_mm256_set1_epi16(static_cast<short>(scale)),
           _mm256_set1_epi16(static_cast<short>(43691)), _mm256_set1_epi16(1),
           _mm256_set1_epi8(static_cast<char>(sat.T)), sat.T != 0};
+}
+
+// The 32-pixel blocks of a saturation from src into dst, with the chain (Chain) or a lookup
+// (table not null) before it; returns the pixels done.
+template <bool Chain, bool Small>
+FX_AVX2 size_t SaturateBlocks(const uint8_t* src, uint8_t* dst, size_t count, int bpp,
+                              const TSaturationVectors& k, const TChainVectors& chain,
+                              const TByteTable* table, uint8_t extraXor) {
+  return bpp == 3 ? SaturatePixels3<Chain, Small>(src, dst, count, k, chain, table)
+                  : SaturatePixels4<Chain, Small>(src, dst, count, k, chain, table, extraXor);
 }
 
 FX_AVX2 void SaturatePixels(uint8_t* pixels, size_t count, int bpp, const TSaturation& sat) {
   const TSaturationVectors k = SaturationVectors(sat);
   const TChainVectors none{};
-  const size_t done = bpp == 3 ? SaturatePixels3<false>(pixels, pixels, count, k, none, nullptr)
-                               : SaturatePixels4<false>(pixels, pixels, count, k, none, nullptr, 0);
+  const size_t done =
+      sat.S <= 255 ? SaturateBlocks<false, true>(pixels, pixels, count, bpp, k, none, nullptr, 0)
+                   : SaturateBlocks<false, false>(pixels, pixels, count, bpp, k, none, nullptr, 0);
   PortableKernels().SaturatePixels(pixels + done * bpp, count - done, bpp, sat);
 }
 
@@ -454,13 +517,14 @@ FX_AVX2 void MapSaturatePixels(const uint8_t* src, uint8_t* dst, size_t count, i
     LoadTable(lookup, table);
     looked = &lookup;
   }
+  const bool small = sat.S <= 255;
   size_t done;
-  if (bpp == 3)
-    done = chain ? SaturatePixels3<true>(src, dst, count, k, steps, nullptr)
-                 : SaturatePixels3<false>(src, dst, count, k, steps, looked);
+  if (chain)
+    done = small ? SaturateBlocks<true, true>(src, dst, count, bpp, k, steps, nullptr, extraXor)
+                 : SaturateBlocks<true, false>(src, dst, count, bpp, k, steps, nullptr, extraXor);
   else
-    done = chain ? SaturatePixels4<true>(src, dst, count, k, steps, nullptr, extraXor)
-                 : SaturatePixels4<false>(src, dst, count, k, steps, looked, extraXor);
+    done = small ? SaturateBlocks<false, true>(src, dst, count, bpp, k, steps, looked, extraXor)
+                 : SaturateBlocks<false, false>(src, dst, count, bpp, k, steps, looked, extraXor);
   PortableKernels().MapSaturatePixels(src + done * bpp, dst + done * bpp, count - done, bpp,
                                       formula, table, extraXor, sat);
 }
@@ -470,7 +534,7 @@ FX_AVX2 void MapSaturatePixels(const uint8_t* src, uint8_t* dst, size_t count, i
 // average: floor((a + b) / 2) = avg(a, b) - ((a ^ b) & 1), and the pair of pair means gets
 // back the one unit the two dropped halves make together.
 
-FX_AVX2 inline __m256i Mean4(__m256i a, __m256i b, __m256i c, __m256i d) {
+FX_AVX2_INLINE __m256i Mean4(__m256i a, __m256i b, __m256i c, __m256i d) {
   const __m256i one = _mm256_set1_epi8(1);
   const __m256i d1 = _mm256_and_si256(_mm256_xor_si256(a, b), one);
   const __m256i d2 = _mm256_and_si256(_mm256_xor_si256(c, d), one);
@@ -547,13 +611,14 @@ FX_AVX2 void RotateRowT(uint8_t* dst, const uint8_t* base, int32_t rowBytes, int
   for (int j = 0, k = 2 * Bpp; j < 8; ++j)
     if (j % 4 >= Bpp) joinDwords[k++] = j;
   const __m256i join = _mm256_load_si256(reinterpret_cast<const __m256i*>(joinDwords));
+  // Eight neighbours of one source line need a turn below 8 degrees.
+  const auto ss = static_cast<int32_t>(s);
+  const bool tryStraight = ss > -65536 / 7 && ss < 65536 / 7;
   int x = 0;
   for (; x + 8 <= count; x += 8, dst += 8 * Bpp) {
-    {
+    if ((x & 15) == 0) {
       // The next row reads nearly the same source lines one line further on: fetch them now,
-      // a request per block (a line holds 2.7 blocks of 3-byte pixels, and a small turn
-      // reaches another source line every few dozen pixels), so the scattered reads do not
-      // wait on memory.
+      // about a request per line, so the scattered reads do not wait on memory.
       const auto px = static_cast<int32_t>(nextX + static_cast<uint32_t>(x) * c);
       const auto py = static_cast<int32_t>(nextY + static_cast<uint32_t>(x) * s);
       if (px >= 0 && py >= 0 && (px >> 16) < width && (py >> 16) < height)
@@ -561,7 +626,7 @@ FX_AVX2 void RotateRowT(uint8_t* dst, const uint8_t* base, int32_t rowBytes, int
             reinterpret_cast<const char*>(base + int64_t{py >> 16} * rowBytes + (px >> 16) * Bpp),
             _MM_HINT_T0);
     }
-    if constexpr (!Checked) {
+    if (!Checked && tryStraight) {
       // A small turn reads long runs of one source line: where the block's eight pixels are
       // eight neighbours there, they are two plain loads, not a gather.
       const uint32_t bx = x0 + static_cast<uint32_t>(x) * c, by = y0 + static_cast<uint32_t>(x) * s;
@@ -696,7 +761,7 @@ template <int Bpp>
 FX_AVX2 void RotateRowB(uint8_t* dst, const uint8_t* base, int32_t rowBytes, int count, int width,
                         int height, uint32_t x0, uint32_t y0, uint32_t c, uint32_t s,
                         uint32_t nextX, uint32_t nextY, bool inside) {
-  if (inside && LongRotationRuns(c, s))
+  if (inside && RotationRunsAtLeast(c, s, 12))
     RotateRuns<Bpp>(dst, base, rowBytes, count, width, height, x0, y0, c, s, nextX, nextY,
                     TRunCopy{});
   else if (inside)

@@ -73,44 +73,90 @@ struct TKernels {
 
 // A small turn reads runs of neighbouring pixels along one source line, broken where the
 // source line changes (every 65536 / |s| pixels) or a source column repeats (every
-// 65536 / (65536 - c)): worth copying as runs when they are long.
-inline bool LongRotationRuns(uint32_t c, uint32_t s) {
+// 65536 / (65536 - c)): worth copying as runs when they are at least `shortest` pixels long
+// (each run waits for the one before it, which a gather of independent pixels does not).
+inline bool RotationRunsAtLeast(uint32_t c, uint32_t s, int shortest) {
   const auto cs = static_cast<int32_t>(c), ss = static_cast<int32_t>(s);
-  constexpr int32_t kShortest = 65536 / 12;
-  return cs > 65536 - kShortest && cs <= 65536 && ss > -kShortest && ss < kShortest;
+  const int32_t most = 65536 / shortest;
+  return cs > 65536 - most && cs <= 65536 && ss > -most && ss < most;
 }
 
+// floor(n / d) for n < 2^32 and 0 < d < 2^16 by a multiplication: with M = ceil(2^57 / d),
+// n M / 2^57 exceeds n / d by less than 2^-25, and n / d falls short of the next integer by
+// at least 1 / d > 2^-16, so the floor is the same.
+__extension__ typedef unsigned __int128 TUint128;
+
+struct TDivisor {
+  uint64_t Magic = 0;
+  explicit TDivisor(uint32_t d) : Magic(d == 0 ? 0 : ((uint64_t{1} << 57) + d - 1) / d) {}
+  uint32_t Divide(uint64_t n) const {
+    return static_cast<uint32_t>((static_cast<TUint128>(n) * Magic) >> 57);
+  }
+};
+
+// Where a run of RotateRuns must end: the columns x > 0 at which the source line (step s) or
+// the source column's offset from x (step c - 65536) changes, in increasing order, from
+// their exact formulas; each is found without the one before, so the runs' copies never
+// wait on a chain of divisions.
+class TRunBreaks {
+ public:
+  // The breaks of X = start + x step (16 fractional bits) with step in (-65536, 65536): for
+  // a rising value where it crosses the next multiple of 65536, for a falling one where it
+  // drops below the last.
+  TRunBreaks(uint32_t start, int32_t step)
+      : FFraction(start & 0xFFFFu),
+        FRising(step > 0),
+        FStep(static_cast<uint32_t>(step < 0 ? -step : step)),
+        FDivisor(FStep) {}
+  // The k-th break (k >= 1); past every column when the value never changes.
+  uint32_t At(uint32_t k) const {
+    if (FStep == 0) return UINT32_MAX;
+    // Rising: ceil((65536 k - f) / |step|); falling: floor((f + 65536 (k - 1)) / |step|) + 1.
+    return FRising ? FDivisor.Divide((uint64_t{k} << 16) - FFraction + FStep - 1)
+                   : FDivisor.Divide(FFraction + (uint64_t{k - 1} << 16)) + 1;
+  }
+
+ private:
+  uint32_t FFraction;
+  bool FRising;
+  uint32_t FStep;
+  TDivisor FDivisor;
+};
+
 // The pixels of RotateRow with every source position inside, as runs: copy(to, from, bytes)
-// copies each run. Pixel k of a run from (X, Y) reads column (X >> 16) + k and line Y >> 16
-// while the fractions fx - k (65536 - c) and fy + k s stay in 0 .. 65535.
+// copies each run. Between two breaks pixel x reads source column (X0 >> 16) + offset + x
+// on one source line.
 template <int Bpp, typename Copy>
 inline void RotateRuns(uint8_t* dst, const uint8_t* base, int32_t rowBytes, int count, int width,
                        int height, uint32_t x0, uint32_t y0, uint32_t c, uint32_t s, uint32_t nextX,
                        uint32_t nextY, const Copy& copy) {
-  const uint32_t slip = 65536u - c;
-  const auto ss = static_cast<int32_t>(s);
-  uint32_t X = x0, Y = y0;
-  for (int x = 0; x < count;) {
-    const uint32_t fx = X & 0xFFFFu, fy = Y & 0xFFFFu;
-    uint32_t len = static_cast<uint32_t>(count - x);
-    if (slip != 0) len = std::min(len, fx / slip + 1);
-    if (ss > 0) len = std::min(len, (65536u - fy + s - 1) / s);
-    if (ss < 0) len = std::min(len, fy / static_cast<uint32_t>(-ss) + 1);
-    // The next row reads the same stretch of the line above or below: fetch its lines now.
-    const auto px = static_cast<int32_t>(nextX + static_cast<uint32_t>(x) * c);
-    const auto py = static_cast<int32_t>(nextY + static_cast<uint32_t>(x) * s);
-    if (px >= 0 && py >= 0 && (px >> 16) < width && (py >> 16) < height) {
-      const uint8_t* line = base + int64_t{py >> 16} * rowBytes + int64_t{px >> 16} * Bpp;
-      __builtin_prefetch(line);
-      __builtin_prefetch(line + 64);
+  // The column offset from x falls by one at each break of the slip c - 65536 (<= 0).
+  const TRunBreaks lines(y0, static_cast<int32_t>(s));
+  const TRunBreaks slips(x0, static_cast<int32_t>(c) - 65536);
+  uint32_t lineBreak = lines.At(1), slipBreak = slips.At(1);
+  uint32_t k = 1, j = 1;
+  const auto end = static_cast<uint32_t>(count);
+  int prefetched = -64;
+  for (uint32_t x = 0; x < end;) {
+    const uint32_t stop = std::min({end, lineBreak, slipBreak});
+    if (static_cast<int>(x) - prefetched >= 16) {
+      // The next row reads the same stretch of the line above or below: fetch its lines now.
+      const auto px = static_cast<int32_t>(nextX + x * c);
+      const auto py = static_cast<int32_t>(nextY + x * s);
+      if (px >= 0 && py >= 0 && (px >> 16) < width && (py >> 16) < height) {
+        const uint8_t* line = base + int64_t{py >> 16} * rowBytes + int64_t{px >> 16} * Bpp;
+        __builtin_prefetch(line);
+        __builtin_prefetch(line + 64);
+      }
+      prefetched = static_cast<int>(x);
     }
-    copy(dst + int64_t{x} * Bpp,
-         base + int64_t{static_cast<int32_t>(Y) >> 16} * rowBytes +
-             int64_t{static_cast<int32_t>(X) >> 16} * Bpp,
-         static_cast<size_t>(len) * Bpp);
-    X += len * c;
-    Y += len * s;
-    x += static_cast<int>(len);
+    const auto sx = static_cast<int32_t>(x0 + x * c) >> 16;
+    const auto sy = static_cast<int32_t>(y0 + x * s) >> 16;
+    copy(dst + int64_t{x} * Bpp, base + int64_t{sy} * rowBytes + int64_t{sx} * Bpp,
+         static_cast<size_t>(stop - x) * Bpp);
+    x = stop;
+    if (x == lineBreak) lineBreak = lines.At(++k);
+    if (x == slipBreak) slipBreak = slips.At(++j);
   }
 }
 

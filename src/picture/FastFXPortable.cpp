@@ -33,23 +33,41 @@ void MapPixels(const uint8_t* src, uint8_t* dst, size_t pixels, int bpp, const u
   }
 }
 
-void SaturatePixels(uint8_t* pixels, size_t count, int bpp, const TSaturation& sat) {
-  for (size_t p = 0; p < count; ++p, pixels += bpp) {
-    const int base = sat.T2[pixels[0] + pixels[1] + pixels[2]];
-    for (int c = 0; c < 3; ++c) pixels[c] = sat.Cut[std::clamp(base + sat.T1[pixels[c]], 0, 255)];
+template <int Bpp, bool Mapped>
+void MapSaturatePixelsT(const uint8_t* src, uint8_t* dst, size_t count, const uint8_t* table,
+                        uint8_t extraXor, const TSaturation& sat) {
+  for (size_t p = 0; p < count; ++p, src += Bpp, dst += Bpp) {
+    const int b = Mapped ? table[src[0]] : src[0];
+    const int g = Mapped ? table[src[1]] : src[1];
+    const int r = Mapped ? table[src[2]] : src[2];
+    const int base = sat.T2[b + g + r];
+    if constexpr (Bpp == 4) dst[3] = static_cast<uint8_t>(src[3] ^ extraXor);
+    dst[0] = sat.Cut[std::clamp(base + sat.T1[b], 0, 255)];
+    dst[1] = sat.Cut[std::clamp(base + sat.T1[g], 0, 255)];
+    dst[2] = sat.Cut[std::clamp(base + sat.T1[r], 0, 255)];
   }
+}
+
+void SaturatePixels(uint8_t* pixels, size_t count, int bpp, const TSaturation& sat) {
+  if (bpp == 3)
+    MapSaturatePixelsT<3, false>(pixels, pixels, count, nullptr, 0, sat);
+  else
+    MapSaturatePixelsT<4, false>(pixels, pixels, count, nullptr, 0, sat);
 }
 
 void MapSaturatePixels(const uint8_t* src, uint8_t* dst, size_t count, int bpp,
                        const TChannelFormula* /*formula*/, const uint8_t* table, uint8_t extraXor,
                        const TSaturation& sat) {
-  for (size_t p = 0; p < count; ++p, src += bpp, dst += bpp) {
-    int c[3] = {src[0], src[1], src[2]};
+  if (bpp == 3) {
     if (table != nullptr)
-      for (int& v : c) v = table[v];
-    const int base = sat.T2[c[0] + c[1] + c[2]];
-    if (bpp == 4) dst[3] = static_cast<uint8_t>(src[3] ^ extraXor);
-    for (int i = 0; i < 3; ++i) dst[i] = sat.Cut[std::clamp(base + sat.T1[c[i]], 0, 255)];
+      MapSaturatePixelsT<3, true>(src, dst, count, table, extraXor, sat);
+    else
+      MapSaturatePixelsT<3, false>(src, dst, count, table, extraXor, sat);
+  } else {
+    if (table != nullptr)
+      MapSaturatePixelsT<4, true>(src, dst, count, table, extraXor, sat);
+    else
+      MapSaturatePixelsT<4, false>(src, dst, count, table, extraXor, sat);
   }
 }
 
@@ -139,7 +157,7 @@ template <int Bpp>
 void RotateRowB(uint8_t* dst, const uint8_t* base, int32_t rowBytes, int count, int width,
                 int height, uint32_t x0, uint32_t y0, uint32_t c, uint32_t s, uint32_t nextX,
                 uint32_t nextY, bool inside) {
-  if (inside && LongRotationRuns(c, s))
+  if (inside && RotationRunsAtLeast(c, s, 3))
     RotateRuns<Bpp>(dst, base, rowBytes, count, width, height, x0, y0, c, s, nextX, nextY,
                     [](uint8_t* to, const uint8_t* from, size_t n) { std::memcpy(to, from, n); });
   else if (inside)
