@@ -1,6 +1,6 @@
 // Enhanced metafiles through the converter and the SVG renderer. Run from the project root, e.g.
 //   LSAN_OPTIONS=suppressions=fuzz/lsan.supp build-fuzz/fuzz/fuzz_emf /tmp/emf fuzz/seeds/emf
-//     ../shared/corpus/metafile -max_total_time=60 -rss_limit_mb=2048
+//     tests/corpus/metafile -max_total_time=60 -rss_limit_mb=2048
 #include <QByteArray>
 #include <QGuiApplication>
 #include <cstdint>

@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev qt6-svg-dev libqt6svg6-dev fonts-dejavu-core xvfb xauth x11-apps xdotool
   libjpeg62-turbo-dev libpng-dev zlib1g-dev libtiff-dev libgif-dev libemf2svg-dev libuemf-dev
   libsane-dev libsane1 sane-utils
+  desktop-file-utils appstream dpkg-dev
 )
 
 missing=()

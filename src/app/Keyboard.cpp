@@ -1,10 +1,17 @@
 // The main window's keyboard: keys that act on the whole window before the focused control,
 // and the shell's own commands (help, home page, about).
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 
 #include "app/AboutBox.h"
+#include "app/Installation.h"
 #include "app/MainForm.h"
 #include "app/Platform.h"
 #include "app/Prompts.h"
@@ -33,9 +40,23 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
   return consumed;
 }
 
+namespace {
+// A control that takes Space and Delete as text, or opens its list with them, keeps them.
+bool FocusTakesTypedKeys() {
+  const QWidget* focus = QApplication::focusWidget();
+  return qobject_cast<const QLineEdit*>(focus) != nullptr ||
+         qobject_cast<const QAbstractSpinBox*>(focus) != nullptr ||
+         qobject_cast<const QComboBox*>(focus) != nullptr ||
+         qobject_cast<const QAbstractItemView*>(focus) != nullptr ||
+         qobject_cast<const QTextEdit*>(focus) != nullptr ||
+         qobject_cast<const QPlainTextEdit*>(focus) != nullptr;
+}
+}  // namespace
+
 bool TMainForm::FormKeyDown(int key, Qt::KeyboardModifiers shift) {
   const bool binding = BindingInProgress();
   const bool handWithPicture = IsHandMethod() && HasPicture() && !binding;
+  const bool injectClicks = handWithPicture && !FocusTakesTypedKeys();
 
   // Stage 1, whatever modifiers are held; none of these keys is consumed.
   switch (key) {
@@ -52,10 +73,10 @@ bool TMainForm::FormKeyDown(int key, Qt::KeyboardModifiers shift) {
       }
       break;
     case Qt::Key_Space:
-      if (handWithPicture) Platform().ClickAtCursor(Qt::LeftButton);
+      if (injectClicks) Platform().ClickAtCursor(Qt::LeftButton);
       break;
     case Qt::Key_Delete:
-      if (handWithPicture) Platform().ClickAtCursor(Qt::RightButton);
+      if (injectClicks) Platform().ClickAtCursor(Qt::RightButton);
       break;
     case Qt::Key_F1:
       miDigHelpClick();
@@ -95,29 +116,40 @@ bool TMainForm::FormKeyDown(int key, Qt::KeyboardModifiers shift) {
     Platform().SetCursorPos(p);
     return true;
   }
+  // Repeated presses of one key undo together.
+  const QString keyGroup = QStringLiteral("key %1 %2").arg(key).arg(shiftHeld ? 1 : 0);
   // Stage 3: Shift with an arrow shifts a range (and the key is then spent).
   if (shiftHeld && !binding) {
-    if (key == Qt::Key_Left) spbtnXTopClick();
-    if (key == Qt::Key_Up) spbtnYTopClick();
-    if (key == Qt::Key_Right) spbtnXBottomClick();
-    if (key == Qt::Key_Down) spbtnYBottomClick();
+    Undoable(
+        QStringLiteral("Shift Range"),
+        [&] {
+          if (key == Qt::Key_Left) spbtnXTopClick();
+          if (key == Qt::Key_Up) spbtnYTopClick();
+          if (key == Qt::Key_Right) spbtnXBottomClick();
+          if (key == Qt::Key_Down) spbtnYBottomClick();
+        },
+        keyGroup);
     return true;
   }
   // Stage 4: Ctrl with an arrow widens or narrows a range.
   if (ctrlHeld && !binding) {
-    if (key == Qt::Key_Left) ScaleAxisRange(true, true);
-    if (key == Qt::Key_Right) ScaleAxisRange(true, false);
-    if (key == Qt::Key_Up) ScaleAxisRange(false, true);
-    if (key == Qt::Key_Down) ScaleAxisRange(false, false);
+    Undoable(
+        QStringLiteral("Scale Range"),
+        [&] {
+          if (key == Qt::Key_Left) ScaleAxisRange(true, true);
+          if (key == Qt::Key_Right) ScaleAxisRange(true, false);
+          if (key == Qt::Key_Up) ScaleAxisRange(false, true);
+          if (key == Qt::Key_Down) ScaleAxisRange(false, false);
+        },
+        keyGroup);
     return true;
   }
   return false;
 }
 
 QString TMainForm::HelpFilePath() const {
-  // The user guide lies beside the program: its path with ".html" for the extension.
-  const QFileInfo exe(Platform().ExecutablePath());
-  return exe.absolutePath() + QLatin1Char('/') + exe.completeBaseName() + QStringLiteral(".html");
+  // The user guide beside the program (a build folder), else where the installation put it.
+  return UserGuidePath(Platform().ExecutablePath());
 }
 
 void TMainForm::miDigHelpClick() {
@@ -126,8 +158,13 @@ void TMainForm::miDigHelpClick() {
   Platform().OpenWithDefaultHandler(help);
 }
 
+QString HomePageAddress() {
+  return QStringLiteral(VANTREL_HOME_PAGE);
+}
+
 void TMainForm::miVisitClick() {
-  Platform().OpenWithDefaultHandler(kHomePageUrl);
+  if (HomePageAddress().isEmpty()) return;  // nothing to open: never a made-up address
+  Platform().OpenWithDefaultHandler(HomePageAddress());
 }
 
 void TMainForm::miAboutClick() {

@@ -7,7 +7,13 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QHeaderView>
+#include <QScreen>
+#include <QScrollBar>
 #include <QStyle>
+#include <QStyledItemDelegate>
+#include <algorithm>
+#include <cstdint>
 
 #include "app/AboutBox.h"
 #include "app/Glyphs.h"
@@ -18,8 +24,10 @@
 #include "app/Strings.h"
 #include "base/NumberText.h"
 #include "base/ProfileFile.h"
+#include "base/SettingsValues.h"
+#include "base/WindowPlacement.h"
+#include "calibration/AxisRange.h"
 #include "calibration/SetAxisForm.h"
-#include "picture/Scanner.h"
 #include "plot/Chart.h"
 
 namespace {
@@ -29,11 +37,6 @@ const QString kToolWindow = QStringLiteral("ToolWindow");
 const QString kTableWindow = QStringLiteral("TableWindow");
 const QString kOptions = QStringLiteral("Options");
 const QString kCalibration = QStringLiteral("Calibration");
-
-long double ReadNumberKey(const TProfileFile& ini, const QString& section, const QString& key,
-                          const QString& defaultText) {
-  return ReadNumber(ini.ReadString(section, key, defaultText));
-}
 
 QString NumberText(long double value) {
   return FormatGeneral(value, 15, 0);
@@ -56,6 +59,11 @@ TMainForm::TMainForm() {
   BuildCentre();
   BuildToolbox();
   BuildTableWindow();
+  // Floating, a tool window is a window of its own and would take the desktop's larger font,
+  // which cuts the Toolbox's tabs.
+  ToolWindow97->setFont(windowFont);
+  ToolWndTable->setFont(windowFont);
+  SizeTableColumns();
   ConnectHandlers();
   FormCreate();
   // The window sees every key before the focused control.
@@ -63,6 +71,9 @@ TMainForm::TMainForm() {
 }
 
 TMainForm::~TMainForm() {
+  // A cell editor still open is committed while the widgets are torn down, when this form is no
+  // longer whole: a plain delegate takes it over so that nothing reaches the form from there.
+  if (Grid != nullptr) Grid->setItemDelegate(new QStyledItemDelegate(Grid));
   FSourceDIB.reset();
   FWorkDIB.reset();
   FIni.reset();
@@ -74,6 +85,20 @@ void TMainForm::CreateDialogs() {
   SetAxisForm = new TSetAxisForm(this, *FIni);
   HintForm = new THintForm(nullptr);
   HintForm->setParent(this, HintForm->windowFlags());
+  HintForm->setFont(font());  // a window of its own: the main window's font does not reach it
+}
+
+void TMainForm::SizeTableColumns() {
+  // The X and Y columns share the table's width and are wide enough for a number of the default
+  // precision with an exponent, so both show in full without a horizontal scroll bar.
+  QHeaderView* header = Grid->horizontalHeader();
+  header->setSectionResizeMode(0, QHeaderView::Fixed);
+  header->setSectionResizeMode(1, QHeaderView::Stretch);
+  header->setSectionResizeMode(2, QHeaderView::Stretch);
+  const int number = Grid->fontMetrics().horizontalAdvance(QStringLiteral("-8.8888888E-0008")) + 12;
+  Grid->setMinimumWidth(Grid->columnWidth(0) + 2 * number +
+                        Grid->verticalScrollBar()->sizeHint().width() + 2 * Grid->frameWidth());
+  Grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 }
 
 void TMainForm::FormCreate() {
@@ -98,9 +123,11 @@ void TMainForm::FormCreate() {
 
   StepBox->setCurrentIndex(0);
   MetodBox->setCurrentIndex(0);
-  const bool scanner = ScannerPresent();  // asked once per run
-  miScan->setEnabled(scanner);
-  miSource->setEnabled(scanner);
+  const bool homePage = !HomePageAddress().isEmpty();
+  miVisit->setEnabled(homePage);
+  miVisit->setToolTip(homePage ? HomePageAddress() : kNoHomePageHint);
+  mnHelp->setToolTipsVisible(true);
+  StartScanner();
   FSelectedIndex = -1;
   Chart->srData.Clear();
   FRegionStartX = FRegionStartY = FRegionEndX = FRegionEndY = -1;
@@ -110,16 +137,40 @@ void TMainForm::FormCreate() {
           });
 }
 
+namespace {
+// The available area of the screen a window rectangle opens on: the screen under its centre,
+// else the primary screen.
+QRect AvailableArea(const QRect& window) {
+  const QScreen* screen = QGuiApplication::screenAt(window.center());
+  if (screen == nullptr) screen = QGuiApplication::primaryScreen();
+  return screen != nullptr ? screen->availableGeometry() : QRect();
+}
+
+// A first start has no stored size: the window then opens large enough for the Toolbox and ten
+// rows of the table under it, within the screen.
+constexpr int kFirstStartWidth = 960, kFirstStartHeight = 720;
+constexpr int kFirstStartTableHeight = 260;
+
+// Stored positions and sizes are bounded far beyond any screen but well inside int, so that a
+// rectangle's own arithmetic (right edge, centre) cannot overflow on a damaged file.
+constexpr int64_t kFarAway = int64_t{1} << 28;
+}  // namespace
+
 void TMainForm::RestoreWindowPosition() {
   const bool normal = FIni->ReadBool(kWindowPosition, QStringLiteral("WindowState"), true);
-  const int left = static_cast<int>(FIni->ReadInteger(kWindowPosition, QStringLiteral("Left"), 30));
-  const int top = static_cast<int>(FIni->ReadInteger(kWindowPosition, QStringLiteral("Top"), 25));
-  const int width =
-      static_cast<int>(FIni->ReadInteger(kWindowPosition, QStringLiteral("Width"), 735));
-  const int height =
-      static_cast<int>(FIni->ReadInteger(kWindowPosition, QStringLiteral("Height"), 495));
-  move(left, top);
-  resize(width, height);
+  const bool firstStart =
+      FIni->ReadString(kWindowPosition, QStringLiteral("Width"), QString()).isEmpty() &&
+      FIni->ReadString(kWindowPosition, QStringLiteral("Height"), QString()).isEmpty();
+  const auto stored = [this](const char* key, int defaultValue, int64_t lowest) {
+    return static_cast<int>(std::clamp<int64_t>(
+        FIni->ReadInteger(kWindowPosition, QLatin1String(key), defaultValue), lowest, kFarAway));
+  };
+  const QRect wanted(stored("Left", 30, -kFarAway), stored("Top", 25, -kFarAway),
+                     stored("Width", firstStart ? kFirstStartWidth : 735, 0),
+                     stored("Height", firstStart ? kFirstStartHeight : 495, 0));
+  const QRect fitted = FitWindowToScreen(wanted, AvailableArea(wanted), minimumSize());
+  move(fitted.topLeft());
+  resize(fitted.size());
   if (!normal) setWindowState(windowState() | Qt::WindowMaximized);
   const int dock =
       static_cast<int>(FIni->ReadInteger(kWindowPosition, QStringLiteral("ToolBar"), 1));
@@ -157,25 +208,34 @@ void TMainForm::FormShow() {
 }
 
 void TMainForm::RestoreOnFirstShow() {
-  const TColor grid = StringToColor(
-      FIni->ReadString(kOptions, QStringLiteral("GridColor"), QStringLiteral("clBlue")));
-  Chart->LeftAxis.GridColor = grid;
-  Chart->BottomAxis.GridColor = StringToColor(
-      FIni->ReadString(kOptions, QStringLiteral("GridColor"), QStringLiteral("clBlue")));
+  // Every key is read on its own: one that cannot be read leaves its control at the design
+  // value, is reported once, and its stored text stays in the file.
+  const QString designGrid = ColorToString(Chart->LeftAxis.GridColor);
+  if (const auto grid = ReadColorSetting(*FIni, kOptions, QStringLiteral("GridColor"),
+                                         QStringLiteral("clBlue"), designGrid)) {
+    Chart->LeftAxis.GridColor = *grid;
+    Chart->BottomAxis.GridColor = *grid;
+  }
 
   // Tool window positions: along the dock when docked, on the screen when floating.
   const bool toolboxFloating = ToolWindow97->isFloating();
   const int toolboxTop = static_cast<int>(
       FIni->ReadInteger(kToolWindow, QStringLiteral("Top"), toolboxFloating ? 30 : 0));
+  const auto placeFloating = [](TToolWindow* window, int64_t left, int64_t top) {
+    const QRect wanted(static_cast<int>(std::clamp<int64_t>(left, -kFarAway, kFarAway)),
+                       static_cast<int>(std::clamp<int64_t>(top, -kFarAway, kFarAway)),
+                       window->width(), window->height());
+    window->move(FitWindowToScreen(wanted, AvailableArea(wanted), window->size()).topLeft());
+  };
   if (toolboxFloating)
-    ToolWindow97->move(static_cast<int>(FIni->ReadInteger(kToolWindow, QStringLiteral("Left"), 10)),
-                       toolboxTop);
+    placeFloating(ToolWindow97, FIni->ReadInteger(kToolWindow, QStringLiteral("Left"), 10),
+                  toolboxTop);
   const bool tableFloating = ToolWndTable->isFloating();
   const int tableTop = static_cast<int>(
       FIni->ReadInteger(kTableWindow, QStringLiteral("Top"), tableFloating ? 50 : 10));
   if (tableFloating)
-    ToolWndTable->move(
-        static_cast<int>(FIni->ReadInteger(kTableWindow, QStringLiteral("Left"), 20)), tableTop);
+    placeFloating(ToolWndTable, FIni->ReadInteger(kTableWindow, QStringLiteral("Left"), 20),
+                  tableTop);
   if (!toolboxFloating && !tableFloating &&
       dockWidgetArea(ToolWindow97) == dockWidgetArea(ToolWndTable)) {
     // Two windows on one dock lie in the order of their positions along it.
@@ -184,8 +244,12 @@ void TMainForm::RestoreOnFirstShow() {
     else
       splitDockWidget(ToolWindow97, ToolWndTable, Qt::Vertical);
   }
-  const int tableHeight =
-      static_cast<int>(FIni->ReadInteger(kTableWindow, QStringLiteral("Height"), 200));
+  const bool tableHeightStored =
+      !FIni->ReadString(kTableWindow, QStringLiteral("Height"), QString()).isEmpty();
+  const int tableHeight = static_cast<int>(
+      std::clamp<int64_t>(FIni->ReadInteger(kTableWindow, QStringLiteral("Height"),
+                                            tableHeightStored ? 200 : kFirstStartTableHeight),
+                          0, 100000));
   if (tableFloating)
     ToolWndTable->resize(ToolWndTable->width(), tableHeight);
   else
@@ -211,15 +275,43 @@ void TMainForm::RestoreOnFirstShow() {
        {Axis{true, spXMin, spXMax, spXIncrement, "XMin", "XMax", "XIncrement", "0", "10"},
         Axis{false, spYMin, spYMax, spYIncrement, "YMin", "YMax", "YIncrement", "-3", "3"}}) {
     TDetachChange detachMin(a.minEdit), detachMax(a.maxEdit);
-    const long double minimum =
-        ReadNumberKey(*FIni, kCalibration, QLatin1String(a.minKey), QLatin1String(a.minDefault));
-    const long double maximum =
-        ReadNumberKey(*FIni, kCalibration, QLatin1String(a.maxKey), QLatin1String(a.maxDefault));
-    SetAxisLimits(a.x, minimum, maximum);
-    a.minEdit->SetValue(minimum);
-    a.maxEdit->SetValue(maximum);
-    a.incrementEdit->SetValue(
-        ReadNumberKey(*FIni, kCalibration, QLatin1String(a.incrementKey), QStringLiteral("0")));
+    const QString minKey = QLatin1String(a.minKey), maxKey = QLatin1String(a.maxKey);
+    const QString minDefault = QLatin1String(a.minDefault),
+                  maxDefault = QLatin1String(a.maxDefault);
+    std::optional<long double> minimum =
+        ReadNumberSetting(*FIni, kCalibration, minKey, minDefault, minDefault);
+    std::optional<long double> maximum =
+        ReadNumberSetting(*FIni, kCalibration, maxKey, maxDefault, maxDefault);
+    if (!minimum || !maximum) {
+      // Half a range is no range: the axis takes the default range, and both limits keep their
+      // stored text.
+      FIni->Unread.Keep(kCalibration, minKey, minDefault);
+      FIni->Unread.Keep(kCalibration, maxKey, maxDefault);
+      minimum = ReadNumber(minDefault);
+      maximum = ReadNumber(maxDefault);
+    }
+    {
+      // A logarithmic axis is restored with a range it can take; otherwise it stays linear.
+      const bool log =
+          FIni->ReadBool(kCalibration, a.x ? QStringLiteral("XLog") : QStringLiteral("YLog"),
+                         false) &&
+          AxisRangeError(*minimum, *maximum, true).isEmpty();
+      (a.x ? Chart->BottomAxis : Chart->LeftAxis).Log = log;
+      (a.x ? chXLog : chYLog)->setChecked(log);
+      // A range the axis refuses (reported) leaves the axis and its fields at the design range,
+      // so that fields and axis agree and the range saved at close is one the axis can take.
+      if (AxisRangeError(*minimum, *maximum).isEmpty()) {
+        SetAxisLimits(a.x, *minimum, *maximum);
+        a.minEdit->SetValue(*minimum);
+        a.maxEdit->SetValue(*maximum);
+      } else {
+        SetAxisLimits(a.x, *minimum, *maximum);
+      }
+    }
+    if (const auto increment =
+            ReadNumberSetting(*FIni, kCalibration, QLatin1String(a.incrementKey),
+                              QStringLiteral("0"), NumberText(a.incrementEdit->Value())))
+      a.incrementEdit->SetValue(*increment);
   }
 
   btnStretch->setChecked(FIni->ReadBool(kOptions, QStringLiteral("Stretch"), true));
@@ -227,16 +319,22 @@ void TMainForm::RestoreOnFirstShow() {
   StepBox->setCurrentIndex(FIni->ReadInteger(kCalibration, QStringLiteral("StepType"), 0) == 1 ? 1
                                                                                                : 0);
   StepBoxChange();
-  const long double step =
-      ReadNumberKey(*FIni, kCalibration, QStringLiteral("Step"), QStringLiteral("1"));
-  spStep->SetValue(StepBox->currentIndex() == 1 ? step
-                                                : static_cast<long double>(RoundHalfEven(step)));
-  FOldStep = ReadNumberKey(*FIni, kCalibration, QStringLiteral("OldStep"), QStringLiteral("1"));
+  if (const auto step = ReadNumberSetting(*FIni, kCalibration, QStringLiteral("Step"),
+                                          QStringLiteral("1"), NumberText(spStep->Value())))
+    spStep->SetValue(StepBox->currentIndex() == 1 ? *step
+                                                  : static_cast<long double>(RoundHalfEven(*step)));
+  if (const auto oldStep = ReadNumberSetting(*FIni, kCalibration, QStringLiteral("OldStep"),
+                                             QStringLiteral("1"), NumberText(FOldStep)))
+    FOldStep = *oldStep;
+
+  // One report for everything the start could not read, the dialogs' keys included.
+  const QStringList unread = FIni->Unread.TakeReports();
+  if (!unread.isEmpty()) Prompts().ShowException(this, unread.join(QLatin1Char('\n')));
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
-  if (FTracing) {
-    event->ignore();  // the trace finishes first; the window closes on the next request
+  if (FTracing || FScannerBusy) {
+    event->ignore();  // the trace or scan finishes first; the window closes on the next request
     return;
   }
   // The window stays closable whatever the settings file does.
@@ -253,10 +351,16 @@ void TMainForm::FormClose() {
 void TMainForm::SaveSettings() {
   TProfileFile& ini = *FIni;
   const bool maximized = isMaximized();
-  ini.WriteInteger(kWindowPosition, QStringLiteral("Left"), x());
-  ini.WriteInteger(kWindowPosition, QStringLiteral("Top"), y());
-  ini.WriteInteger(kWindowPosition, QStringLiteral("Width"), width());
-  ini.WriteInteger(kWindowPosition, QStringLiteral("Height"), height());
+  // A maximized window stores the bounds it had before, so that it opens maximized and returns
+  // to them when un-maximized.
+  QRect bounds(pos(), size());
+  if (maximized && normalGeometry().isValid())
+    bounds =
+        QRect(normalGeometry().topLeft() + (pos() - geometry().topLeft()), normalGeometry().size());
+  ini.WriteInteger(kWindowPosition, QStringLiteral("Left"), bounds.x());
+  ini.WriteInteger(kWindowPosition, QStringLiteral("Top"), bounds.y());
+  ini.WriteInteger(kWindowPosition, QStringLiteral("Width"), bounds.width());
+  ini.WriteInteger(kWindowPosition, QStringLiteral("Height"), bounds.height());
   ini.WriteBool(kWindowPosition, QStringLiteral("WindowState"), !maximized);
   if (const TDock dock = ToolbarDock(); dock != TDock::Floating)
     ini.WriteInteger(kWindowPosition, QStringLiteral("ToolBar"), static_cast<int>(dock));
@@ -278,12 +382,27 @@ void TMainForm::SaveSettings() {
   }
   ini.WriteInteger(kTableWindow, QStringLiteral("Height"), ToolWndTable->height());
 
-  ini.WriteString(kCalibration, QStringLiteral("XMin"), NumberText(spXMin->Value()));
-  ini.WriteString(kCalibration, QStringLiteral("XMax"), NumberText(spXMax->Value()));
-  ini.WriteString(kCalibration, QStringLiteral("XIncrement"), NumberText(spXIncrement->Value()));
-  ini.WriteString(kCalibration, QStringLiteral("YMin"), NumberText(spYMin->Value()));
-  ini.WriteString(kCalibration, QStringLiteral("YMax"), NumberText(spYMax->Value()));
-  ini.WriteString(kCalibration, QStringLiteral("YIncrement"), NumberText(spYIncrement->Value()));
+  // A pair of limit fields the axis refused (typed the wrong way round) is not saved: the range
+  // the axis shows is, so that the next start opens with a range it can take.
+  for (const bool x : {true, false}) {
+    const TSpinEdit* minEdit = x ? spXMin : spYMin;
+    const TSpinEdit* maxEdit = x ? spXMax : spYMax;
+    const TChartAxis& axis = x ? Chart->BottomAxis : Chart->LeftAxis;
+    const bool fieldsHold = AxisRangeError(minEdit->Value(), maxEdit->Value()).isEmpty();
+    const long double minimum = fieldsHold ? minEdit->Value() : axis.Minimum;
+    const long double maximum = fieldsHold ? maxEdit->Value() : axis.Maximum;
+    ini.WriteString(kCalibration, x ? QStringLiteral("XMin") : QStringLiteral("YMin"),
+                    NumberText(minimum));
+    ini.WriteString(kCalibration, x ? QStringLiteral("XMax") : QStringLiteral("YMax"),
+                    NumberText(maximum));
+    ini.WriteString(kCalibration, x ? QStringLiteral("XIncrement") : QStringLiteral("YIncrement"),
+                    NumberText((x ? spXIncrement : spYIncrement)->Value()));
+    // A scale key appears once an axis has been logarithmic: files of users who never made one so
+    // stay as they were.
+    const QString logKey = x ? QStringLiteral("XLog") : QStringLiteral("YLog");
+    if (axis.Log || !ini.ReadString(kCalibration, logKey, QString()).isEmpty())
+      ini.WriteBool(kCalibration, logKey, axis.Log);
+  }
   ini.WriteString(kCalibration, QStringLiteral("Step"), NumberText(spStep->Value()));
   ini.WriteString(kCalibration, QStringLiteral("OldStep"), NumberText(FOldStep));
   ini.WriteInteger(kCalibration, QStringLiteral("StepType"), StepBox->currentIndex());
@@ -451,11 +570,20 @@ bool TMainForm::IsHandMethod() const {
 
 void TMainForm::ApplyPlotStyle() {
   if (OptionsForm == nullptr) return;
-  ::ApplyPlotStyle(
+  FSelectedIndex = ::ApplyPlotStyle(
       Chart->srData,
       TPlotStyle{static_cast<int>(Truncate(OptionsForm->spLineWeight->Value())),
                  OptionsForm->cboxLine->Selected(), OptionsForm->cboxPoint->Selected(),
                  OptionsForm->cboxSelectPoint->Selected(), IsHandMethod(), FSelectedIndex});
+  // The points may have been put in X order: the table lists them anew and its selection
+  // follows the selected point.
+  if (!Chart->srData.IsEmpty()) {
+    RefillTable();
+    if (FSelectedIndex >= 0) {
+      const TSeriesPoint& p = Chart->srData[static_cast<size_t>(FSelectedIndex)];
+      SelectGridRow(p.X, p.Y);
+    }
+  }
   Chart->update();
 }
 
@@ -497,6 +625,20 @@ void TMainForm::ConnectHandlers() {
       RunGuarded(this, [this, handler] { (this->*handler)(); });
     };
   };
+  // A handler whose change the user can take back with Edit > Undo.
+  const auto undoable = [this](const char* name, void (TMainForm::*handler)(),
+                               const char* group = nullptr) {
+    return [this, name, handler, group] {
+      if (FTracing) return;
+      RunGuarded(this, [&] {
+        Undoable(
+            QString::fromLatin1(name), [this, handler] { (this->*handler)(); },
+            group ? QString::fromLatin1(group) : QString());
+      });
+    };
+  };
+  connect(miUndo, &QAction::triggered, this, on(&TMainForm::miUndoClick));
+  connect(miRedo, &QAction::triggered, this, on(&TMainForm::miRedoClick));
   connect(miExit, &QAction::triggered, this, on(&TMainForm::miExitClick));
   connect(btnExit, &QToolButton::clicked, this, on(&TMainForm::miExitClick));
   connect(miTools, &QAction::triggered, this, on(&TMainForm::miToolsClick));
@@ -525,12 +667,18 @@ void TMainForm::ConnectHandlers() {
             [this, mode] { RunGuarded(this, [this, mode] { PointSetToolsClick(mode); }); });
   }
   connect(btnAxisSet, &QToolButton::clicked, this, on(&TMainForm::btnAxisSetClick));
-  Chart->OnClickBackground = [this](Qt::MouseButton b, Qt::KeyboardModifiers m, int x, int y) {
-    RunGuarded(this, [&] { ChartClickBackground(b, m, x, y); });
+  // A click adds, moves or deletes a point, or completes a binding: each can be undone.
+  const auto clickName = [](const TWorkspaceState& before, const TWorkspaceState& after) {
+    return QString::fromLatin1(PlotClickChangeName(before, after));
   };
-  Chart->OnClickSeries = [this](TChartSeries s, int i, Qt::MouseButton b, Qt::KeyboardModifiers m,
-                                int x, int y) {
-    RunGuarded(this, [&] { ChartClickSeries(s, i, b, m, x, y); });
+  Chart->OnClickBackground = [this, clickName](Qt::MouseButton b, Qt::KeyboardModifiers m, int x,
+                                               int y) {
+    RunGuarded(this, [&] { UndoableNamed(clickName, [&] { ChartClickBackground(b, m, x, y); }); });
+  };
+  Chart->OnClickSeries = [this, clickName](TChartSeries s, int i, Qt::MouseButton b,
+                                           Qt::KeyboardModifiers m, int x, int y) {
+    RunGuarded(this,
+               [&] { UndoableNamed(clickName, [&] { ChartClickSeries(s, i, b, m, x, y); }); });
   };
   Chart->OnMouseMove = [this](Qt::MouseButtons b, Qt::KeyboardModifiers m, int x, int y) {
     RunGuarded(this, [&] { ChartMouseMove(b, m, x, y); });
@@ -542,21 +690,32 @@ void TMainForm::ConnectHandlers() {
     RunGuarded(this, [&] { ChartMouseUp(b, m, x, y); });
   };
   connect(chRegion, &QCheckBox::toggled, this, on(&TMainForm::chRegionClick));
+  for (const bool x : {true, false})
+    connect(x ? chXLog : chYLog, &QCheckBox::clicked, this, [this, x] {
+      if (FTracing) return;
+      RunGuarded(this, [&] { Undoable(QStringLiteral("Log Axis"), [&] { chLogClick(x); }); });
+    });
   for (TSpinEdit* field : {spXMinReg, spXMaxReg, spYMinReg, spYMaxReg})
     field->OnChange = [this, field] {
       RunGuarded(this, [this, field] { RegionFieldChange(field); });
     };
-  connect(spbtnX->TopButton, &QToolButton::clicked, this, on(&TMainForm::spbtnXTopClick));
-  connect(spbtnX->BottomButton, &QToolButton::clicked, this, on(&TMainForm::spbtnXBottomClick));
-  connect(spbtnY->TopButton, &QToolButton::clicked, this, on(&TMainForm::spbtnYTopClick));
-  connect(spbtnY->BottomButton, &QToolButton::clicked, this, on(&TMainForm::spbtnYBottomClick));
+  connect(spbtnX->TopButton, &QToolButton::clicked, this,
+          undoable("Shift Range", &TMainForm::spbtnXTopClick, "shift X left"));
+  connect(spbtnX->BottomButton, &QToolButton::clicked, this,
+          undoable("Shift Range", &TMainForm::spbtnXBottomClick, "shift X right"));
+  connect(spbtnY->TopButton, &QToolButton::clicked, this,
+          undoable("Shift Range", &TMainForm::spbtnYTopClick, "shift Y up"));
+  connect(spbtnY->BottomButton, &QToolButton::clicked, this,
+          undoable("Shift Range", &TMainForm::spbtnYBottomClick, "shift Y down"));
   connect(btnSave, &QPushButton::clicked, this, on(&TMainForm::btnSaveClick));
-  connect(btnDigital, &QToolButton::clicked, this, on(&TMainForm::btnDigitalClick));
+  connect(btnDigital, &QToolButton::clicked, this, undoable("Trace", &TMainForm::btnDigitalClick));
   connect(miScan, &QAction::triggered, this, on(&TMainForm::miScanClick));
   connect(miSource, &QAction::triggered, this, on(&TMainForm::miSourceClick));
-  connect(miDigitize, &QAction::triggered, this, on(&TMainForm::btnDigitalClick));
-  connect(btnClearSeies, &QToolButton::clicked, this, on(&TMainForm::btnClearSeiesClick));
-  connect(miClearSeies, &QAction::triggered, this, on(&TMainForm::btnClearSeiesClick));
+  connect(miDigitize, &QAction::triggered, this, undoable("Trace", &TMainForm::btnDigitalClick));
+  connect(btnClearSeies, &QToolButton::clicked, this,
+          undoable("Remove All Data", &TMainForm::btnClearSeiesClick));
+  connect(miClearSeies, &QAction::triggered, this,
+          undoable("Remove All Data", &TMainForm::btnClearSeiesClick));
   connect(btnSaveData, &QToolButton::clicked, this, on(&TMainForm::btnSaveDataClick));
   connect(miSaveData, &QAction::triggered, this, on(&TMainForm::btnSaveDataClick));
   connect(btnCopy, &QToolButton::clicked, this, on(&TMainForm::btnCopyClick));
@@ -587,8 +746,8 @@ void TMainForm::ConnectHandlers() {
   connect(chInvert, &QCheckBox::clicked, this, on(&TMainForm::Changed));
   connect(btnReset, &QPushButton::clicked, this, on(&TMainForm::btnResetClick));
   AttachLimitHandlers();
-  spXIncrement->OnChange = on(&TMainForm::spXIncrementChange);
-  spYIncrement->OnChange = on(&TMainForm::spYIncrementChange);
+  spXIncrement->OnChange = undoable("Limit Change", &TMainForm::spXIncrementChange, "X step");
+  spYIncrement->OnChange = undoable("Limit Change", &TMainForm::spYIncrementChange, "Y step");
   spStep->OnChange = on(&TMainForm::spStepChange);
   spNumberPoints->OnChange = on(&TMainForm::spNumberPointsChange);
 }

@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDockWidget>
+#include <QElapsedTimer>
 #include <QFrame>
 #include <QLabel>
 #include <QMainWindow>
@@ -18,10 +19,15 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <memory>
+#include <optional>
 
+#include "app/FileArguments.h"
 #include "app/SpinEdit.h"
 #include "app/StatusBar.h"
+#include "app/WorkspaceState.h"
+#include "base/UndoHistory.h"
 #include "calibration/Binding.h"
+#include "calibration/CalibrationFile.h"
 #include "digitize/ManualEdit.h"
 #include "digitize/StepControl.h"
 #include "output/DataFile.h"
@@ -84,6 +90,8 @@ class TMainForm : public QMainWindow {
   QAction* miScan;
   QAction* miSource;
   QAction* miExit;
+  QAction* miUndo;
+  QAction* miRedo;
   QAction* miCopy;
   QAction* miPaste;
   QAction* miClearSeies;
@@ -142,6 +150,8 @@ class TMainForm : public QMainWindow {
   TSpinEdit* spYIncrement;
   TSpinButton* spbtnX;
   TSpinButton* spbtnY;
+  QCheckBox* chXLog;
+  QCheckBox* chYLog;
   QCheckBox* chRegion;
   TSpinEdit* spXMinReg;
   TSpinEdit* spYMinReg;
@@ -242,6 +252,10 @@ class TMainForm : public QMainWindow {
   void spXIncrementChange();
   void spYIncrementChange();
   void AttachLimitHandlers();
+  // "Log" on the Axes tab: the axis becomes logarithmic (or linear) over the same extent;
+  // refused with a message while its limits are not above zero.
+  void chLogClick(bool xAxis);
+  void SetAxisLog(bool xAxis, bool log);
 
   // ---- picture sources and adjustments
   void miOpenFileClick();
@@ -257,8 +271,11 @@ class TMainForm : public QMainWindow {
   void btnResetClick();
 
   // ---- scanner
+  // Restores the chosen source and asks in the background which scanners there are.
+  void StartScanner();
   void miScanClick();
   void miSourceClick();
+  bool FScannerBusy = false;  // the window waits for the scanner (it cannot close meanwhile)
 
   // ---- display mode and the picture on the plot
   void btnStretchClick();
@@ -292,6 +309,11 @@ class TMainForm : public QMainWindow {
   TScanRange CurrentScanRange() const;
   TStepFrame CurrentStepFrame() const;
   bool FTracing = false;  // commands that arrive while a trace processes events are ignored
+  // Where the last line colour pick was taken (plot pixels), shown in the magnifier until the
+  // pointer moves on from where it was (FPickPointer) or a few seconds pass.
+  std::optional<QPoint> FPickMark;
+  QPoint FPickPointer;
+  QElapsedTimer FPickAge;
 
   // ---- binding by affixment points
   TAffixPoints FAffixPoints;
@@ -318,6 +340,8 @@ class TMainForm : public QMainWindow {
   void spbtnYTopClick();
   void spbtnYBottomClick();
   void ScaleAxisRange(bool xAxis, bool widen);
+  // The limit fields' span in scale values (log10 on a logarithmic axis).
+  long double ScaledSpan(bool xAxis) const;
 
   // ---- calibration files
   void btnSaveClick();
@@ -345,11 +369,14 @@ class TMainForm : public QMainWindow {
   void SelectGridRow(long double x, long double y);
   void GridSelectCell(int row, int column);
   void GridSetEditText(int row, int column, const QString& text);
+  void GridCommitEditText(int row, int column);
   void GridKeyDown(int key);
   void btnClearSeiesClick();
   void btnSaveDataClick();
   void btnCopyClick();
   void EnableDataCommands(bool enabled);
+  // The data commands and the table follow whether the series has points.
+  void FollowPointCount();
   void ConnectTableHandlers();
   TDataFilePreferences ReadDataFilePreferences() const;
   QString FSaveFilter;  // the filter last chosen in the save dialog
@@ -361,6 +388,24 @@ class TMainForm : public QMainWindow {
   void ChartDblClick();
   void PickLineColor();
   TColor LineColor() const;
+
+  // ---- undo and redo over the points and the calibration
+  TWorkspaceState CurrentState() const;
+  void RestoreState(const TWorkspaceState& state);
+  // Runs a change and records it for undo under the name when it changed the state; changes of
+  // one group that follow each other make one entry.
+  void Undoable(const QString& name, const std::function<void()>& change,
+                const QString& group = QString());
+  // The same with the name chosen from the states before and after the change.
+  void UndoableNamed(
+      const std::function<QString(const TWorkspaceState&, const TWorkspaceState&)>& name,
+      const std::function<void()>& change, const QString& group = QString());
+  void UpdateUndoCommands();
+  void ClearUndoHistory();
+  void miUndoClick();
+  void miRedoClick();
+  TUndoHistory<TWorkspaceState> FHistory;
+  bool FRecordingChange = false;
 
   // ---- binding mode and region style (images and menu ticks)
   int BindingMode() const;  // 0, 1, 2 for 2, 3, 4 points
@@ -378,6 +423,7 @@ class TMainForm : public QMainWindow {
   void BuildToolbar();
   void BuildToolbox();
   void BuildTableWindow();
+  void SizeTableColumns();
   void BuildCentre();
   void ConnectHandlers();
   void RestoreWindowPosition();
@@ -391,4 +437,29 @@ class TMainForm : public QMainWindow {
   QPointer<QWidget> FLastKeyReceiver;
   int FBindingMode = 0;
   int FRegionStyle = 4;
+
+  // ---- files from outside the dialogs: the command line, drops, File > "Recent Pictures"
+ public:
+  QMenu* mnRecent = nullptr;
+  // File > Open once its dialog has a path: decodes the picture and takes it over, FCurrentPath
+  // follows and the file joins the recent pictures. A failure is raised with nothing changed.
+  void OpenPictureFile(const QString& path);
+  // "Load" once its dialog has a path; false when the file is not a calibration file (ignored).
+  bool LoadCalibrationFile(const QString& path);
+  void ApplyCalibration(const TCalibration& calibration);
+  // The picture, then the calibration, as the command line or a drop names them; a failure of
+  // either is shown through the general error display and the other still opens.
+  void OpenGivenFiles(const TFileChoice& files);
+  void OpenRecentPicture(const QString& path);
+  void RememberRecentPicture(const QString& path);
+  void RefreshRecentMenu();
+  void TakeOverDroppedPicture(const QImage& image);
+
+ protected:
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
+ private:
+  void BuildFileArrivals();  // the "Recent Pictures" menu and drops, while the menus are built
 };

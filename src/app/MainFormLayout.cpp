@@ -93,6 +93,7 @@ void TMainForm::BuildMenus() {
   mnFile = bar->addMenu(QStringLiteral("&File"));
   miOpenFile = MenuItem(mnFile, "miOpenFile", QStringLiteral("&Open..."),
                         QKeySequence(QStringLiteral("Ctrl+O")));
+  BuildFileArrivals();
   miSaveData = MenuItem(mnFile, "miSaveData", QStringLiteral("&Save Data..."),
                         QKeySequence(QStringLiteral("Ctrl+S")));
   miSaveData->setEnabled(false);
@@ -106,6 +107,13 @@ void TMainForm::BuildMenus() {
       MenuItem(mnFile, "miExit", QStringLiteral("Exit"), QKeySequence(QStringLiteral("Ctrl+Q")));
 
   mnEdit = bar->addMenu(QStringLiteral("Edit"));
+  miUndo = MenuItem(mnEdit, "miUndo", QStringLiteral("Undo"), QKeySequence::Undo);
+  miRedo = MenuItem(mnEdit, "miRedo", QStringLiteral("Redo"));
+  miRedo->setShortcuts(
+      {QKeySequence(QStringLiteral("Ctrl+Shift+Z")), QKeySequence(QStringLiteral("Ctrl+Y"))});
+  miUndo->setEnabled(false);
+  miRedo->setEnabled(false);
+  mnEdit->addSeparator();
   miCopy = MenuItem(mnEdit, "miCopy", QStringLiteral("Copy"));
   miCopy->setEnabled(false);
   miPaste = MenuItem(mnEdit, "miPaste", QStringLiteral("Paste"));
@@ -278,20 +286,30 @@ void TMainForm::BuildToolbox() {
   axes->addWidget(new QLabel(QStringLiteral("Shift")), 4, 0);
   axes->addWidget(spbtnX, 4, 1, Qt::AlignHCenter);
   axes->addWidget(spbtnY, 4, 2, Qt::AlignHCenter);
-  axes->addWidget(chRegion, 5, 0, 1, 3);
+  // Logarithmic axes, one box per axis under its column.
+  chXLog = new QCheckBox(QStringLiteral("Log"), tabAxes);
+  chXLog->setObjectName(QStringLiteral("chXLog"));
+  chXLog->setToolTip(QStringLiteral("Logarithmic X axis"));
+  chYLog = new QCheckBox(QStringLiteral("Log"), tabAxes);
+  chYLog->setObjectName(QStringLiteral("chYLog"));
+  chYLog->setToolTip(QStringLiteral("Logarithmic Y axis"));
+  axes->addWidget(new QLabel(QStringLiteral("Scale")), 5, 0);
+  axes->addWidget(chXLog, 5, 1, Qt::AlignHCenter);
+  axes->addWidget(chYLog, 5, 2, Qt::AlignHCenter);
+  axes->addWidget(chRegion, 6, 0, 1, 3);
   auto* regionMin = new QLabel(QStringLiteral("Min"));
   auto* regionMax = new QLabel(QStringLiteral("Max"));
   FRegionLabels = {regionMin, regionMax};
   for (QWidget* label : FRegionLabels) label->setEnabled(false);
-  axes->addWidget(regionMin, 6, 0);
-  axes->addWidget(spXMinReg, 6, 1);
-  axes->addWidget(spYMinReg, 6, 2);
-  axes->addWidget(regionMax, 7, 0);
-  axes->addWidget(spXMaxReg, 7, 1);
-  axes->addWidget(spYMaxReg, 7, 2);
-  axes->addWidget(btnSave, 8, 1);
-  axes->addWidget(btnLoad, 8, 2);
-  axes->setRowStretch(9, 1);
+  axes->addWidget(regionMin, 7, 0);
+  axes->addWidget(spXMinReg, 7, 1);
+  axes->addWidget(spYMinReg, 7, 2);
+  axes->addWidget(regionMax, 8, 0);
+  axes->addWidget(spXMaxReg, 8, 1);
+  axes->addWidget(spYMaxReg, 8, 2);
+  axes->addWidget(btnSave, 9, 1);
+  axes->addWidget(btnLoad, 9, 2);
+  axes->setRowStretch(10, 1);
   PageControl->addTab(tabAxes, QStringLiteral("Axes"));
   PageControl->setTabToolTip(0, QStringLiteral("Coordinate Axes"));
 
@@ -386,7 +404,14 @@ void TMainForm::BuildToolbox() {
   PageControl->addTab(tabImage, QStringLiteral("Picture"));
   tabImage->setEnabled(false);
 
-  ToolWindow97->setWidget(PageControl);
+  // The pages keep their designed size; a dock made wider by the table beside them centres them.
+  auto* toolboxClient = new QWidget;
+  auto* toolboxLayout = new QHBoxLayout(toolboxClient);
+  toolboxLayout->setContentsMargins(0, 0, 0, 0);
+  toolboxLayout->addStretch();
+  toolboxLayout->addWidget(PageControl);
+  toolboxLayout->addStretch();
+  ToolWindow97->setWidget(toolboxClient);
   addDockWidget(Qt::RightDockWidgetArea, ToolWindow97);
 }
 

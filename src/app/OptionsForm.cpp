@@ -10,6 +10,7 @@
 #include "app/Prompts.h"
 #include "base/NumberText.h"
 #include "base/ProfileFile.h"
+#include "base/SettingsValues.h"
 
 namespace {
 const QString kOptions = QStringLiteral("Options");
@@ -59,6 +60,11 @@ TOptionsForm::TOptionsForm(QWidget* parent, TProfileFile& ini,
   chboxRotate->setObjectName(QStringLiteral("chboxRotate"));
   chboxSort = new QCheckBox(QStringLiteral("Not sorted by X"));
   chboxSort->setObjectName(QStringLiteral("chboxSort"));
+  chboxSubPixel = new QCheckBox(QStringLiteral("Sub-pixel accuracy"));
+  chboxSubPixel->setObjectName(QStringLiteral("chboxSubPixel"));
+  chboxSubPixel->setToolTip(
+      QStringLiteral("Digitize at pixel centres, each column at the centre of the line,\nfollowing "
+                     "the curve past legends and labels"));
 
   spLineSens = WholeNumberField(general, "spLineSens", 0, 500, 50);
   const QString lineSensHint = QStringLiteral(
@@ -124,7 +130,10 @@ TOptionsForm::TOptionsForm(QWidget* parent, TProfileFile& ini,
   auto* generalLayout = new QVBoxLayout(general);
   generalLayout->addWidget(chboxScaling);
   generalLayout->addWidget(chboxRotate);
-  generalLayout->addWidget(chboxSort);
+  auto* sortAndAccuracy = new QHBoxLayout;
+  sortAndAccuracy->addWidget(chboxSort);
+  sortAndAccuracy->addWidget(chboxSubPixel);
+  generalLayout->addLayout(sortAndAccuracy);
   generalLayout->addLayout(sensitivities);
   generalLayout->addLayout(groups);
   PageControl->addTab(general, QStringLiteral("General"));
@@ -197,15 +206,19 @@ void TOptionsForm::FormCreate() {
   spLineSens->SetValue(FIni.ReadInteger(kOptions, QStringLiteral("LineSens"), 50));
   spColorSens->SetValue(FIni.ReadInteger(kOptions, QStringLiteral("ColorSens"), 50));
   spLineWeight->SetValue(FIni.ReadInteger(kOptions, QStringLiteral("LineWeight"), 2));
-  cboxLine->SetSelected(StringToColor(
-      FIni.ReadString(kOptions, QStringLiteral("LineColor"), QStringLiteral("clBlue"))));
-  cboxGrid->SetSelected(StringToColor(
-      FIni.ReadString(kOptions, QStringLiteral("GridColor"), QStringLiteral("clBlue"))));
+  // A colour that cannot be read leaves its list at the design colour and does not stop the
+  // rest; the main window reports it.
+  const auto readColor = [this](TColorBox* box, const char* key, const char* defaultName) {
+    if (const auto color =
+            ReadColorSetting(FIni, kOptions, QLatin1String(key), QLatin1String(defaultName),
+                             ColorToString(box->Selected())))
+      box->SetSelected(*color);
+  };
+  readColor(cboxLine, "LineColor", "clBlue");
+  readColor(cboxGrid, "GridColor", "clBlue");
   spSensitivity->SetValue(FIni.ReadInteger(kOptions, QStringLiteral("Sensitivity"), 1));
-  cboxPoint->SetSelected(StringToColor(
-      FIni.ReadString(kOptions, QStringLiteral("PointColor"), QStringLiteral("clBlue"))));
-  cboxSelectPoint->SetSelected(StringToColor(
-      FIni.ReadString(kOptions, QStringLiteral("SelectPointColor"), QStringLiteral("clRed"))));
+  readColor(cboxPoint, "PointColor", "clBlue");
+  readColor(cboxSelectPoint, "SelectPointColor", "clRed");
   cbDecSep->setCurrentIndex(
       static_cast<int>(FIni.ReadInteger(kOptions, QStringLiteral("DecimalSeparator"), 0)));
   spDigits->SetValue(FIni.ReadInteger(kOptions, QStringLiteral("Precision"), 8));
@@ -217,6 +230,9 @@ void TOptionsForm::FormCreate() {
       static_cast<int>(FIni.ReadInteger(kOptions, QStringLiteral("Exponenta"), 0)));
   if (cbExponenta->currentIndex() == 2)
     edExponenta->setText(FIni.ReadString(kOptions, QStringLiteral("CustExponenta"), QString()));
+  const QString absent = QStringLiteral("\x01");
+  FSubPixelStored = FIni.ReadString(kOptions, QStringLiteral("SubPixel"), absent) != absent;
+  chboxSubPixel->setChecked(FIni.ReadBool(kOptions, QStringLiteral("SubPixel"), false));
 }
 
 void TOptionsForm::FormClose() {
@@ -240,6 +256,10 @@ void TOptionsForm::FormClose() {
   FIni.WriteInteger(kOptions, QStringLiteral("Exponenta"), cbExponenta->currentIndex());
   if (cbExponenta->currentIndex() == 2)
     FIni.WriteString(kOptions, QStringLiteral("CustExponenta"), edExponenta->text());
+  if (chboxSubPixel->isChecked() || FSubPixelStored) {
+    FIni.WriteBool(kOptions, QStringLiteral("SubPixel"), chboxSubPixel->isChecked());
+    FSubPixelStored = true;
+  }
 }
 
 void TOptionsForm::done(int result) {

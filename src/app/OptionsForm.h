@@ -26,6 +26,7 @@ class TOptionsForm : public QDialog {
   QCheckBox* chboxScaling;
   QCheckBox* chboxRotate;
   QCheckBox* chboxSort;
+  QCheckBox* chboxSubPixel;
   TSpinEdit* spLineSens;
   TSpinEdit* spColorSens;
   TSpinEdit* spLineWeight;
@@ -54,5 +55,8 @@ class TOptionsForm : public QDialog {
   void chboxSortClick();
 
   TProfileFile& FIni;
+  // Whether the settings file holds "SubPixel": written only then or once it is on, so that
+  // files of users who never turn it on stay as they were.
+  bool FSubPixelStored = false;
   std::function<void(bool)> FSetSortedByX;
 };

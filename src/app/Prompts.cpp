@@ -3,15 +3,17 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QInputDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QPointer>
+#include <QThreadPool>
+#include <algorithm>
 
 #include "base/AppError.h"
-#include "picture/PictureFormats.h"
+#include "picture/PicturePreview.h"
 
 namespace {
 std::unique_ptr<TPrompts>& Installed() {
@@ -64,6 +66,8 @@ std::optional<int> TPrompts::ChooseItem(QWidget* parent, const QString& caption,
 bool TPrompts::Confirm(QWidget* parent, const QString& message) {
   QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm"), message,
                   QMessageBox::Yes | QMessageBox::No, parent);
+  // The questions ask before something is destroyed: Enter must not destroy it.
+  box.setDefaultButton(QMessageBox::No);
   return box.exec() == QMessageBox::Yes;
 }
 
@@ -88,21 +92,57 @@ QString ToQtFilter(const QString& filter) {
 }
 
 namespace {
-// A small picture of the file under the cursor, decoded by the program's own decoders.
-QPixmap PreviewOf(const QString& path, QSize box) {
-  constexpr qint64 kLargestPreviewFile = 64 * 1024 * 1024;
-  const QFileInfo info(path);
-  if (!info.isFile() || info.size() > kLargestPreviewFile) return {};
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return {};
-  try {
-    const TDecodedPicture picture = DecodePicture(file.readAll(), info.suffix(), 96);
-    const QImage image = picture.Bitmap ? picture.Bitmap->ToImage() : picture.Rendered;
-    return QPixmap::fromImage(image.scaled(box, Qt::KeepAspectRatio, Qt::FastTransformation));
-  } catch (const std::exception&) {
-    return {};
+
+// The open dialog's preview: the file under the cursor decoded on a worker thread, so that
+// browsing never waits for a decoder. One decode runs at a time; a selection made meanwhile
+// waits for it and only the latest one is decoded next, as the ones between are out of date.
+// The state lives on the window's thread; a worker only hands its result back to it.
+class TPreviewLoader : public std::enable_shared_from_this<TPreviewLoader> {
+ public:
+  explicit TPreviewLoader(QLabel* label) : FLabel(label) {}
+
+  void Select(const QString& path) {
+    FLatest = path;
+    if (!FLabel) return;
+    FLabel->clear();  // nothing of the previous file while this one decodes
+    if (!FRunning) Start(path);
   }
-}
+
+ private:
+  QPointer<QLabel> FLabel;
+  QString FLatest;
+  bool FRunning = false;
+
+  void Start(const QString& path) {
+    FRunning = true;
+    const QSize box = FLabel->size() - QSize(4, 4);
+    const int side = std::min(box.width(), box.height());
+    QThreadPool::globalInstance()->start([self = shared_from_this(), path, side] {
+      QImage image;
+      try {
+        image = DecodePreview(path, side);
+      } catch (...) {
+        // No preview: the dialog is for choosing, and Open reports the failure in full.
+      }
+      QMetaObject::invokeMethod(
+          qApp, [self, path, image] { self->Finished(path, image); }, Qt::QueuedConnection);
+    });
+  }
+
+  void Finished(const QString& path, const QImage& image) {
+    FRunning = false;
+    if (!FLabel) return;  // the dialog has closed
+    if (path != FLatest) {
+      Start(FLatest);
+      return;
+    }
+    if (image.isNull())
+      FLabel->setText(QStringLiteral("(no preview)"));
+    else
+      FLabel->setPixmap(QPixmap::fromImage(image));
+  }
+};
+
 }  // namespace
 
 std::optional<QString> TPrompts::OpenFile(QWidget* parent, const QString& folder,
@@ -118,27 +158,45 @@ std::optional<QString> TPrompts::OpenFile(QWidget* parent, const QString& folder
     preview->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
     if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()))
       grid->addWidget(preview, 1, grid->columnCount(), grid->rowCount() - 1, 1);
+    auto loader = std::make_shared<TPreviewLoader>(preview);
     QObject::connect(&dialog, &QFileDialog::currentChanged, preview,
-                     [preview](const QString& path) {
-                       const QPixmap pixmap = PreviewOf(path, preview->size() - QSize(4, 4));
-                       if (pixmap.isNull())
-                         preview->setText(QStringLiteral("(no preview)"));
-                       else
-                         preview->setPixmap(pixmap);
-                     });
+                     [loader](const QString& path) { loader->Select(path); });
   }
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
   return dialog.selectedFiles().first();
 }
 
+QString FilterExtension(const QString& qtFilter) {
+  const qsizetype open = qtFilter.indexOf(QLatin1Char('('));
+  const QString patterns =
+      open < 0 ? qtFilter
+               : qtFilter.mid(open + 1, qtFilter.indexOf(QLatin1Char(')'), open) - open - 1);
+  const QString first = patterns.trimmed().section(QLatin1Char(' '), 0, 0);
+  if (!first.startsWith(QStringLiteral("*.")) || first.size() < 3) return QString();
+  const QString extension = first.mid(2);
+  if (extension.contains(QLatin1Char('*')) || extension.contains(QLatin1Char('?')))
+    return QString();
+  return extension;
+}
+
 std::optional<QString> TPrompts::SaveFile(QWidget* parent, const QString& folder,
                                           const QString& fileName, const QString& filter,
-                                          const QString& defaultExtension) {
+                                          const QString& defaultExtension,
+                                          QString& selectedFilter) {
   QFileDialog dialog(parent, QString(), folder, ToQtFilter(filter));
   dialog.setAcceptMode(QFileDialog::AcceptSave);
-  dialog.setDefaultSuffix(defaultExtension);
+  const auto followFilter = [&dialog, &defaultExtension](const QString& chosen) {
+    const QString extension = FilterExtension(chosen);
+    dialog.setDefaultSuffix(extension.isEmpty() ? defaultExtension : extension);
+  };
+  if (!selectedFilter.isEmpty() && dialog.nameFilters().contains(selectedFilter))
+    dialog.selectNameFilter(selectedFilter);
+  followFilter(dialog.selectedNameFilter());
+  QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, followFilter);
   dialog.selectFile(fileName);
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  const bool accepted = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
+  selectedFilter = dialog.selectedNameFilter();
+  if (!accepted) return std::nullopt;
   return dialog.selectedFiles().first();
 }
 

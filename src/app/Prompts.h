@@ -35,10 +35,17 @@ class TPrompts {
   // "Description (*.ext)|*.ext|..." form of the program's string table.
   virtual std::optional<QString> OpenFile(QWidget* parent, const QString& folder,
                                           const QString& filter, bool picturePreview);
+  // The save dialog opens with selectedFilter chosen (Qt's "Description (patterns)" form; empty:
+  // the first) and hands back the filter the user left chosen. A name typed without an
+  // extension takes the chosen filter's (defaultExtension when the filter has none).
   virtual std::optional<QString> SaveFile(QWidget* parent, const QString& folder,
                                           const QString& fileName, const QString& filter,
-                                          const QString& defaultExtension);
+                                          const QString& defaultExtension, QString& selectedFilter);
 };
+
+// The extension a Qt name filter's first pattern gives ("csv" for "CSV file (*.csv)"); empty
+// when its pattern names no single extension.
+QString FilterExtension(const QString& qtFilter);
 
 // The prompts in force; the default ones unless a test installed others.
 TPrompts& Prompts();

@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QStyleOption>
+#include <algorithm>
 
 TStatusBar::TStatusBar(QWidget* parent)
     : QStatusBar(parent),
@@ -14,6 +15,12 @@ TStatusBar::TStatusBar(QWidget* parent)
   setFixedHeight(kHeight);
 }
 
+int TStatusBar::PanelWidth(int index) const {
+  const Panel& panel = FPanels[static_cast<size_t>(index)];
+  if (panel.text.isEmpty()) return panel.width;
+  return std::max(panel.width, fontMetrics().horizontalAdvance(panel.text) + 8);
+}
+
 void TStatusBar::SetPanelText(int index, const QString& text) {
   FPanels[static_cast<size_t>(index)].text = text;
   update();
@@ -24,16 +31,15 @@ void TStatusBar::paintEvent(QPaintEvent*) {
   int x = 0;
   for (int i = 0; i < kPanelCount; ++i) {
     const Panel& panel = FPanels[static_cast<size_t>(i)];
-    const QRect cell(x, 1, panel.width - 2, height() - 2);
+    const int width = PanelWidth(i);
+    const QRect cell(x, 1, width - 2, height() - 2);
     QStyleOptionFrame frame;
     frame.initFrom(this);
     frame.rect = cell;
     frame.state |= QStyle::State_Sunken;
     frame.lineWidth = 1;
     style()->drawPrimitive(QStyle::PE_FrameStatusBarItem, &frame, &painter, this);
-    // The last section belongs to the program's own drawing, which paints nothing there.
-    if (i < kPanelCount - 1)
-      painter.drawText(cell.adjusted(2, 0, -2, 0), static_cast<int>(panel.alignment), panel.text);
-    x += panel.width;
+    painter.drawText(cell.adjusted(2, 0, -2, 0), static_cast<int>(panel.alignment), panel.text);
+    x += width;
   }
 }

@@ -3,8 +3,9 @@
 #include <QStatusBar>
 #include <array>
 
-// The main window's status bar: four fixed sections (150, 75, 200 and 50 pixels; left,
-// centred, left, and one the program draws, which stays blank). Nothing else reaches it.
+// The main window's status bar: four sections (150, 75, 200 and 50 pixels; left, centred, left,
+// and one the program draws, blank until a trace reports its count there: it then grows to fit
+// its text). Nothing else reaches it.
 class TStatusBar : public QStatusBar {
   Q_OBJECT
  public:
@@ -14,7 +15,7 @@ class TStatusBar : public QStatusBar {
   explicit TStatusBar(QWidget* parent = nullptr);
   void SetPanelText(int index, const QString& text);
   QString PanelText(int index) const { return FPanels[static_cast<size_t>(index)].text; }
-  int PanelWidth(int index) const { return FPanels[static_cast<size_t>(index)].width; }
+  int PanelWidth(int index) const;
   Qt::Alignment PanelAlignment(int index) const {
     return FPanels[static_cast<size_t>(index)].alignment;
   }

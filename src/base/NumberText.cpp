@@ -136,6 +136,33 @@ bool TryReadNumber(const QString& text, long double& value) {
   return true;
 }
 
+bool IsNumberBeginning(const QString& text) {
+  long double value = 0;
+  if (TryReadNumber(text, value)) return true;
+  // The reader's grammar with every part allowed to stop short: blanks, a sign, digits with one
+  // separator, then "E" or "e" (after a digit) with a sign and digits. Nothing may follow a part
+  // that is cut short, and trailing blanks only follow a whole number (handled above).
+  qsizetype i = 0;
+  const qsizetype n = text.size();
+  while (i < n && IsBlank(text[i])) ++i;
+  if (i < n && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-'))) ++i;
+  int digits = 0;
+  bool separatorSeen = false;
+  for (; i < n; ++i) {
+    if (text[i] >= QLatin1Char('0') && text[i] <= QLatin1Char('9'))
+      ++digits;
+    else if (text[i] == DecimalSeparator() && !separatorSeen)
+      separatorSeen = true;
+    else
+      break;
+  }
+  if (i == n) return true;
+  if (digits == 0 || (text[i] != QLatin1Char('E') && text[i] != QLatin1Char('e'))) return false;
+  ++i;
+  if (i < n && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-'))) ++i;
+  return i == n;  // exponent digits would have made it a number
+}
+
 long double ReadNumber(const QString& text) {
   long double value = 0;
   if (!TryReadNumber(text, value))

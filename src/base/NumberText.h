@@ -24,6 +24,11 @@ long double ReadNumber(const QString& text);
 // The same reader without the error: false when the text does not parse.
 bool TryReadNumber(const QString& text, long double& value);
 
+// Whether typing more could still make the text a number for the reader: a number already, or
+// its beginning ("-", "+", "1e", "1e-", the separator alone, "-" and the separator). Text that
+// no typing can repair ("abc", "1-", "e5", the other separator) is not.
+bool IsNumberBeginning(const QString& text);
+
 // The integer reader: decimal, or hexadecimal after "$" or "0x". Raises EConvertError
 // "'%s' is not a valid integer value".
 int64_t ReadInteger(const QString& text);

@@ -1,16 +1,57 @@
 #include "base/ProfileFile.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <cerrno>
+#include <chrono>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "base/AppError.h"
 #include "base/NumberText.h"
+#include "base/WholeFile.h"
 
 namespace {
+
+// Keeps other running copies of the program out of the settings file for one read, or for one
+// read-change-write: a copy writing between our reading and our writing would otherwise lose its
+// key when our version replaces the file. The lock is the system's advisory lock on
+// "<file>.lock" beside the settings file, which the system releases when a process ends, so a
+// crash never leaves it held. Where that file cannot be made (a folder that allows no new file,
+// where the settings file is then written in place and stays the same file) the settings file
+// itself is locked. Waiting is bounded: a copy stopped while it holds the lock delays the
+// others by seconds and then no longer.
+class TSettingsLock {
+ public:
+  TSettingsLock(const QString& path, bool exclusive) {
+    FFd = ::open(QFile::encodeName(path + QStringLiteral(".lock")).constData(),
+                 O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (FFd < 0) FFd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (FFd < 0) return;  // the file neither exists nor can be made: its writes report that
+    using namespace std::chrono_literals;
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    const int operation = (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB;
+    while (::flock(FFd, operation) != 0) {
+      if (errno != EWOULDBLOCK && errno != EINTR) break;  // locks not supported here
+      if (std::chrono::steady_clock::now() > deadline) break;
+      std::this_thread::sleep_for(1ms);
+    }
+  }
+  ~TSettingsLock() {
+    if (FFd >= 0) ::close(FFd);  // releases the lock
+  }
+  TSettingsLock(const TSettingsLock&) = delete;
+  TSettingsLock& operator=(const TSettingsLock&) = delete;
+
+ private:
+  int FFd = -1;
+};
 
 // One line of the file with its own line end, so that rewriting keeps it byte for byte.
 struct Line {
@@ -61,10 +102,24 @@ bool SameName(const QString& a, const QString& b) {
 TProfileFile::TProfileFile(QString path) : FPath(std::move(path)) {}
 
 QByteArray TProfileFile::Load() const {
+  TSettingsLock lock(FPath, false);
   QFile file(FPath);
   if (!file.open(QIODevice::ReadOnly)) return {};
   return file.readAll();
 }
+
+namespace {
+// The whole file for a write to change; nothing when it exists but cannot be read whole, which
+// must not be taken for an empty file (writing would drop every other setting).
+std::optional<QByteArray> LoadForWrite(const QString& path) {
+  QFile file(path);
+  if (!file.exists()) return QByteArray();
+  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+  QByteArray data = file.readAll();
+  if (file.error() != QFileDevice::NoError) return std::nullopt;
+  return data;
+}
+}  // namespace
 
 QString TProfileFile::ReadString(const QString& section, const QString& key,
                                  const QString& defaultValue) const {
@@ -98,7 +153,13 @@ bool TProfileFile::ReadBool(const QString& section, const QString& key, bool def
 }
 
 void TProfileFile::WriteString(const QString& section, const QString& key, const QString& value) {
-  const QByteArray data = Load();
+  if (Unread.Skips(section, key, value)) return;
+  const QString failure = QStringLiteral("Unable to write to %1").arg(FPath);
+  // Read afresh under the lock, so keys other copies of the program wrote meanwhile survive.
+  TSettingsLock lock(FPath, true);
+  const std::optional<QByteArray> loaded = LoadForWrite(FPath);
+  if (!loaded) throw EAppError(failure);
+  const QByteArray& data = *loaded;
   std::vector<Line> lines = SplitLines(data);
   // New lines take the file's own line end.
   const QByteArray newline = data.contains("\r\n") ? QByteArray("\r\n") : QByteArray("\n");
@@ -133,9 +194,7 @@ void TProfileFile::WriteString(const QString& section, const QString& key, const
 
   QByteArray out;
   for (const Line& line : lines) out += line.text + line.end;
-  QSaveFile file(FPath);
-  if (!file.open(QIODevice::WriteOnly) || file.write(out) != out.size() || !file.commit())
-    throw EAppError(QStringLiteral("Unable to write to %1").arg(FPath));
+  if (WriteWholeFile(FPath, out)) throw EAppError(failure);
 }
 
 void TProfileFile::WriteInteger(const QString& section, const QString& key, int64_t value) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 std::optional<TDecimalSplit> SplitDecimal(long double value) {
   if (!std::isfinite(value)) return std::nullopt;
@@ -38,4 +39,24 @@ QString AxisLabelFormat(long double minimum, long double maximum) {
   const int ea = a ? std::abs(a->Exponent) : 0;
   const int eb = b ? std::abs(b->Exponent) : 0;
   return std::max(ea, eb) > 3 ? kScientificAxisFormat : kPlainAxisFormat;
+}
+
+QString AxisRangeError(long double minimum, long double maximum) {
+  if (!(maximum > minimum)) return kMinAxisError;
+  constexpr long double kLargest = std::numeric_limits<double>::max();
+  if (std::fabs(minimum) > kLargest || std::fabs(maximum) > kLargest ||
+      maximum - minimum > kLargest)
+    return kAxisRangeTooWideError;
+  // About 4,500 distinct 64-bit values across the range at the least: plenty for any plot width.
+  constexpr long double kLeastRelativeSpan = 1e-12L;
+  if (maximum - minimum < kLeastRelativeSpan * std::max(std::fabs(minimum), std::fabs(maximum)))
+    return kAxisRangeTooNarrowError;
+  return QString();
+}
+
+QString AxisRangeError(long double minimum, long double maximum, bool log) {
+  if (const QString error = AxisRangeError(minimum, maximum); !error.isEmpty() || !log)
+    return error;
+  if (!(minimum > 0)) return kLogAxisLimitsError;
+  return AxisRangeError(std::log10(minimum), std::log10(maximum));
 }

@@ -2,14 +2,16 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "base/AppError.h"
 #include "base/NumberText.h"
+#include "base/WholeFile.h"
+#include "calibration/AxisRange.h"
 
 QString FormatCalibrationNumber(long double value) {
   if (std::isnan(value)) return QStringLiteral("NAN");
@@ -42,6 +44,8 @@ QByteArray FormatCalibration(const TCalibration& c) {
   QByteArray text = kCalibrationHeader.toLatin1() + "\r\n";
   for (const auto& [name, value] : lines)
     text += name + FormatCalibrationNumber(value).toLatin1() + "\r\n";
+  if (c.LogX) text += "Xlog=1\r\n";
+  if (c.LogY) text += "Ylog=1\r\n";
   return text;
 }
 
@@ -62,14 +66,29 @@ QStringList SplitLines(const QByteArray& bytes) {
 }
 
 // The text after "=" of the first line whose text before its first "=" is name, in any letter
-// case; empty when there is none, which the number reader refuses.
-QString ValueOf(const QStringList& lines, const QString& name) {
+// case; nothing when there is none.
+std::optional<QString> ValueOf(const QStringList& lines, const QString& name) {
   for (qsizetype i = 1; i < lines.size(); ++i) {
     const qsizetype equals = lines[i].indexOf(QLatin1Char('='));
     if (equals >= 0 && QStringView(lines[i]).left(equals).compare(name, Qt::CaseInsensitive) == 0)
       return lines[i].mid(equals + 1);
   }
-  return QString();
+  return std::nullopt;
+}
+
+// The number of the named line, refused with the line's name when it is missing, does not
+// convert or lies beyond what the plot's 64-bit floats can hold.
+long double NumberOf(const QStringList& lines, const QString& name) {
+  const std::optional<QString> text = ValueOf(lines, name);
+  if (!text) throw EAppError(kIncompleteCalibrationError.arg(name));
+  long double value = 0;
+  if (!TryReadNumber(*text, value))
+    throw EConvertError(kWrongCalibrationLineError.arg(
+        name, QStringLiteral("'%1' is not a valid floating point value").arg(*text)));
+  if (!(std::fabs(value) <= std::numeric_limits<double>::max()))
+    throw EConvertError(kWrongCalibrationLineError.arg(
+        name, QStringLiteral("'%1' is out of the range of numbers").arg(text->trimmed())));
+  return value;
 }
 
 bool StartsWithHeader(const QByteArray& bytes) {
@@ -86,28 +105,42 @@ std::optional<TCalibration> ParseCalibration(const QByteArray& bytes) {
   for (qsizetype i = 1; i < lines.size(); ++i)
     lines[i] = ReplaceChar(lines[i], QLatin1Char('.'), DecimalSeparator());
   TCalibration c;
-  c.Extent.XMin = ReadNumber(ValueOf(lines, QStringLiteral("Xmin")));
-  c.Extent.XMax = ReadNumber(ValueOf(lines, QStringLiteral("Xmax")));
-  c.Extent.YMin = ReadNumber(ValueOf(lines, QStringLiteral("Ymin")));
-  c.Extent.YMax = ReadNumber(ValueOf(lines, QStringLiteral("Ymax")));
-  c.XIncrement = ReadNumber(ValueOf(lines, QStringLiteral("Xincr")));
-  c.YIncrement = ReadNumber(ValueOf(lines, QStringLiteral("Yincr")));
+  c.Extent.XMin = NumberOf(lines, QStringLiteral("Xmin"));
+  c.Extent.XMax = NumberOf(lines, QStringLiteral("Xmax"));
+  c.Extent.YMin = NumberOf(lines, QStringLiteral("Ymin"));
+  c.Extent.YMax = NumberOf(lines, QStringLiteral("Ymax"));
+  c.XIncrement = NumberOf(lines, QStringLiteral("Xincr"));
+  c.YIncrement = NumberOf(lines, QStringLiteral("Yincr"));
+  // The scale lines are optional: files without them (every file before them) are linear.
+  for (const bool x : {true, false}) {
+    const QString name = x ? QStringLiteral("Xlog") : QStringLiteral("Ylog");
+    if (const std::optional<QString> text = ValueOf(lines, name)) {
+      const QString flag = text->trimmed();
+      if (flag != QLatin1String("0") && flag != QLatin1String("1"))
+        throw EConvertError(kWrongCalibrationLineError.arg(
+            name, QStringLiteral("'%1' is neither 0 nor 1").arg(*text)));
+      (x ? c.LogX : c.LogY) = flag == QLatin1String("1");
+    }
+  }
+  // A reversed or undrawable extent would mirror every traced point: the file is refused whole.
+  for (const bool x : {true, false}) {
+    const QString error = x ? AxisRangeError(c.Extent.XMin, c.Extent.XMax, c.LogX)
+                            : AxisRangeError(c.Extent.YMin, c.Extent.YMax, c.LogY);
+    if (!error.isEmpty())
+      throw EAppError(
+          kCalibrationRangeError.arg(x ? QStringLiteral("X") : QStringLiteral("Y"), error));
+  }
   return c;
 }
 
 void WriteCalibrationFile(const QString& path, const TCalibration& calibration) {
-  QSaveFile file(path);
-  // Folders that allow writing the file but not creating a temporary one beside it.
-  file.setDirectWriteFallback(true);
-  if (!file.open(QIODevice::WriteOnly))
+  const auto failure = WriteWholeFile(path, FormatCalibration(calibration));
+  if (!failure) return;
+  const QString reason = qt_error_string(failure->ErrorCode);
+  if (failure->WhileOpening)
     throw EAppError(QStringLiteral("Cannot create file \"%1\". %2")
-                        .arg(QDir::toNativeSeparators(path), file.errorString()));
-  const QByteArray text = FormatCalibration(calibration);
-  if (file.write(text) != text.size() || !file.commit()) {
-    const QString reason = file.errorString();
-    file.cancelWriting();
-    throw EAppError(reason);
-  }
+                        .arg(QDir::toNativeSeparators(path), reason));
+  throw EAppError(reason);
 }
 
 std::optional<TCalibration> ReadCalibrationFile(const QString& path) {

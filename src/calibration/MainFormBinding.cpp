@@ -54,16 +54,13 @@ void TMainForm::PointSetToolsClick(int mode) {
 
 void TMainForm::ChartClickBackground(Qt::MouseButton button, Qt::KeyboardModifiers, int x, int y) {
   if (button != Qt::LeftButton) return;
+  if (btnRegSet->isChecked()) return;  // the press starts a region drag and nothing else
   if (BindingInProgress()) {
     AffixClick(x, y);
     return;
   }
   if (!IsHandMethod()) return;
   const bool manual = MetodBox->currentIndex() == 2;
-  if (manual && !btnSaveData->isEnabled()) {
-    EnableDataCommands(true);  // the first point added by hand
-    Grid->setEnabled(true);
-  }
   FollowHandOutcome(HandClickBackground(Chart->srData, FSelectedIndex,
                                         manual ? THandMethod::Manual : THandMethod::Correcting,
                                         button, x, y, CurrentHandView()));
@@ -77,7 +74,7 @@ void TMainForm::ChartClickSeries(TChartSeries, int, Qt::MouseButton button,
     ChartClickBackground(button, shift, x, y);
     return;
   }
-  if (!IsHandMethod()) return;
+  if (!IsHandMethod() || btnRegSet->isChecked()) return;
   const THandOutcome outcome =
       HandClickSeries(Chart->srData, FSelectedIndex,
                       MetodBox->currentIndex() == 2 ? THandMethod::Manual : THandMethod::Correcting,
@@ -101,8 +98,11 @@ void TMainForm::ChartMouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers, 
 }
 
 void TMainForm::AffixClick(int x, int y) {
-  const TAffixStep step = StoreAffixClick(FAffixPoints, BindingPointCount(BindingMode()),
-                                          FAffixCount, TAffixPoint{x, y});
+  // Kept in picture coordinates: scrolling between two clicks must not move the first.
+  const std::optional<TAffixPoint> click = PlotClickToPicture(x, y, CurrentPictureView());
+  if (!click) return;
+  const TAffixStep step =
+      StoreAffixClick(FAffixPoints, BindingPointCount(BindingMode()), FAffixCount, *click);
   if (step.Complete) {
     ++FAffixCount;
     CompleteBinding(x, y);
@@ -124,7 +124,6 @@ void TMainForm::MarkAffixPoint(int x, int y) {
 }
 
 void TMainForm::CompleteBinding(int x, int y) {
-  FAffixPoints.YMaxPoint = TAffixPoint{x, y};
   MarkAffixPoint(x, y);
   ApplyAffixBinding();
   btnAxisSet->click();  // released: the cancel path tidies up
@@ -136,24 +135,21 @@ void TMainForm::ApplyAffixBinding() {
   if (SetAxisForm->result() == QDialog::Accepted) {
     const TAffixValues values{SetAxisForm->spXMin->Value(), SetAxisForm->spXMax->Value(),
                               SetAxisForm->spYMin->Value(), SetAxisForm->spYMax->Value()};
-    const TAffixBinding binding =
-        ComputeAffixBinding(FAffixPoints, BindingPointCount(BindingMode()), values,
-                            CurrentPictureView(), OptionsForm->chboxRotate->isChecked());
+    const TAffixBinding binding = ComputeAffixBinding(
+        FAffixPoints, BindingPointCount(BindingMode()), values, FWorkDIB->Width(),
+        FWorkDIB->RowCount, OptionsForm->chboxRotate->isChecked(),
+        spRotate->Value() / kDegreesPerRadian, Chart->BottomAxis.Log, Chart->LeftAxis.Log);
     if (!binding.Ok()) {
       Prompts().ShowError(this, binding.Error);
     } else {
       if (binding.Straighten)
         spRotate->SetValue(spRotate->Value() + binding.Angle * kDegreesPerRadian);
       FAffixPoints = binding.Points;
-      for (const bool xAxis : {true, false}) {
-        const TAxisLimits& limits = xAxis ? binding.X : binding.Y;
-        SetAxisLimits(xAxis, limits.Minimum, limits.Maximum);
-        TSpinEdit* minEdit = xAxis ? spXMin : spYMin;
-        TSpinEdit* maxEdit = xAxis ? spXMax : spYMax;
-        TDetachChange detachMin(minEdit), detachMax(maxEdit);
-        minEdit->SetValue(limits.Minimum);
-        maxEdit->SetValue(limits.Maximum);
-      }
+      FPicXMin = binding.Extent.XMin;
+      FPicXMax = binding.Extent.XMax;
+      FPicYMin = binding.Extent.YMin;
+      FPicYMax = binding.Extent.YMax;
+      btnStretchClick();  // the axes and their fields show the new extent as the mode places it
     }
   }
   Chart->srAxis.clear();

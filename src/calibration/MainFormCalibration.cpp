@@ -3,16 +3,15 @@
 
 #include "app/MainForm.h"
 #include "app/Prompts.h"
-#include "app/Strings.h"
 #include "calibration/AxisRange.h"
 #include "plot/Chart.h"
 
 void TMainForm::SetAxisLimits(bool xAxis, long double minimum, long double maximum) {
-  if (!(maximum > minimum)) {
-    Prompts().ShowError(QApplication::activeWindow(), kMinAxisError);
+  TChartAxis& axis = xAxis ? Chart->BottomAxis : Chart->LeftAxis;
+  if (const QString error = AxisRangeError(minimum, maximum, axis.Log); !error.isEmpty()) {
+    Prompts().ShowError(QApplication::activeWindow(), error);
     return;
   }
-  TChartAxis& axis = xAxis ? Chart->BottomAxis : Chart->LeftAxis;
   axis.SetMinMax(static_cast<double>(minimum), static_cast<double>(maximum));
   TSpinEdit* increment = xAxis ? spXIncrement : spYIncrement;
   increment->SetValue(ChooseAxisIncrement(minimum, maximum, increment->Value()));
@@ -27,19 +26,21 @@ void TMainForm::SetAxisLimits(bool xAxis, long double minimum, long double maxim
       // 1:1: the view shows PW x PH picture pixels; the hidden rest of the picture lies on
       // either side in proportion to the scroll position. A picture that is not larger than
       // the area has no hidden part whatever an earlier picture left in the bar.
+      // On a logarithmic axis the same proportions hold for the log10 values.
       const TPlotArea area = Chart->PlotArea();
+      const long double low = ToScale(minimum, axis.Log), high = ToScale(maximum, axis.Log);
       if (xAxis) {
         const int W = FSourceDIB->Width();
         const int P = W > area.PW ? sbrHorizontal->value() : 0;
         const int Pmax = W > area.PW ? sbrHorizontal->maximum() : 0;
-        FPicXMin = OneToOneExtentXMin(minimum, maximum, W, area.PW, P, Pmax);
-        FPicXMax = OneToOneExtentXMax(minimum, maximum, W, area.PW, P, Pmax);
+        FPicXMin = FromScale(OneToOneExtentXMin(low, high, W, area.PW, P, Pmax), axis.Log);
+        FPicXMax = FromScale(OneToOneExtentXMax(low, high, W, area.PW, P, Pmax), axis.Log);
       } else {
         const int H = FSourceDIB->RowCount;
         const int Q = H > area.PH ? sbrVertical->value() : 0;
         const int Qmax = H > area.PH ? sbrVertical->maximum() : 0;
-        FPicYMin = OneToOneExtentYMin(minimum, maximum, H, area.PH, Q, Qmax);
-        FPicYMax = OneToOneExtentYMax(minimum, maximum, H, area.PH, Q, Qmax);
+        FPicYMin = FromScale(OneToOneExtentYMin(low, high, H, area.PH, Q, Qmax), axis.Log);
+        FPicYMax = FromScale(OneToOneExtentYMax(low, high, H, area.PH, Q, Qmax), axis.Log);
       }
     }
   }
@@ -82,8 +83,59 @@ void TMainForm::spYIncrementChange() {
 }
 
 void TMainForm::AttachLimitHandlers() {
-  spXMin->OnChange = [this] { spXMinChange(); };
-  spXMax->OnChange = [this] { spXMaxChange(); };
-  spYMin->OnChange = [this] { spYMinChange(); };
-  spYMax->OnChange = [this] { spYMaxChange(); };
+  // The keystrokes typed into one field undo together.
+  spXMin->OnChange = [this] {
+    Undoable(
+        QStringLiteral("Limit Change"), [this] { spXMinChange(); }, QStringLiteral("X minimum"));
+  };
+  spXMax->OnChange = [this] {
+    Undoable(
+        QStringLiteral("Limit Change"), [this] { spXMaxChange(); }, QStringLiteral("X maximum"));
+  };
+  spYMin->OnChange = [this] {
+    Undoable(
+        QStringLiteral("Limit Change"), [this] { spYMinChange(); }, QStringLiteral("Y minimum"));
+  };
+  spYMax->OnChange = [this] {
+    Undoable(
+        QStringLiteral("Limit Change"), [this] { spYMaxChange(); }, QStringLiteral("Y maximum"));
+  };
+}
+
+void TMainForm::chLogClick(bool xAxis) {
+  QCheckBox* box = xAxis ? chXLog : chYLog;
+  const bool log = box->isChecked();
+  if (log) {
+    // The extent's edges are what a logarithmic axis maps; they must lie above zero.
+    const long double low = xAxis ? FPicXMin : FPicYMin, high = xAxis ? FPicXMax : FPicYMax;
+    if (const QString error = AxisRangeError(std::min(low, high), std::max(low, high), true);
+        !error.isEmpty()) {
+      const QSignalBlocker block(box);
+      box->setChecked(false);
+      Prompts().ShowError(this, error);
+      return;
+    }
+  }
+  SetAxisLog(xAxis, log);
+}
+
+void TMainForm::SetAxisLog(bool xAxis, bool log) {
+  QCheckBox* box = xAxis ? chXLog : chYLog;
+  if (box->isChecked() != log) {
+    const QSignalBlocker block(box);
+    box->setChecked(log);
+  }
+  TChartAxis& axis = xAxis ? Chart->BottomAxis : Chart->LeftAxis;
+  if (axis.Log == log) return;
+  axis.Log = log;
+  // The same extent, mapped the other way: the view and its limits follow.
+  if (HasPicture()) {
+    btnStretchClick();
+  } else {
+    FTrackExtents = 0;
+    WriteLimitFields(xAxis, xAxis ? FPicXMin : FPicYMin, xAxis ? FPicXMax : FPicYMax);
+    FTrackExtents = 1;
+  }
+  spStepChange();  // a Scale Units count spans decades now, or units again
+  Chart->update();
 }

@@ -11,40 +11,53 @@ const QString kCalibrationDialogFilter = QStringLiteral("Axes Calibration File (
 // ---- shifting and scaling
 
 void TMainForm::ShiftXRange(long double offset) {
+  // The offset is in scale values: on a logarithmic axis the limits move by a ratio.
+  const bool log = Chart->BottomAxis.Log;
   {
     TDetachChange detachMin(spXMin), detachMax(spXMax);
-    spXMin->SetValue(spXMin->Value() + offset);
-    spXMax->SetValue(spXMax->Value() + offset);
+    spXMin->SetValue(FromScale(ToScale(spXMin->Value(), log) + offset, log));
+    spXMax->SetValue(FromScale(ToScale(spXMax->Value(), log) + offset, log));
   }
   SetAxisLimits(true, spXMin->Value(), spXMax->Value());
 }
 
 void TMainForm::ShiftYRange(long double offset) {
+  const bool log = Chart->LeftAxis.Log;
   {
     TDetachChange detachMin(spYMin), detachMax(spYMax);
-    spYMin->SetValue(spYMin->Value() + offset);
-    spYMax->SetValue(spYMax->Value() + offset);
+    spYMin->SetValue(FromScale(ToScale(spYMin->Value(), log) + offset, log));
+    spYMax->SetValue(FromScale(ToScale(spYMax->Value(), log) + offset, log));
   }
   SetAxisLimits(false, spYMin->Value(), spYMax->Value());
 }
 
+long double TMainForm::ScaledSpan(bool xAxis) const {
+  const bool log = (xAxis ? Chart->BottomAxis : Chart->LeftAxis).Log;
+  const TSpinEdit* minEdit = xAxis ? spXMin : spYMin;
+  const TSpinEdit* maxEdit = xAxis ? spXMax : spYMax;
+  return ToScale(maxEdit->Value(), log) - ToScale(minEdit->Value(), log);
+}
+
 void TMainForm::spbtnXTopClick() {
-  ShiftXRange((spXMax->Value() - spXMin->Value()) / 400);
+  ShiftXRange(ScaledSpan(true) / 400);
 }
 void TMainForm::spbtnXBottomClick() {
-  ShiftXRange(-(spXMax->Value() - spXMin->Value()) / 400);
+  ShiftXRange(-ScaledSpan(true) / 400);
 }
 void TMainForm::spbtnYTopClick() {
-  ShiftYRange(-(spYMax->Value() - spYMin->Value()) / 400);
+  ShiftYRange(-ScaledSpan(false) / 400);
 }
 void TMainForm::spbtnYBottomClick() {
-  ShiftYRange((spYMax->Value() - spYMin->Value()) / 400);
+  ShiftYRange(ScaledSpan(false) / 400);
 }
 
 void TMainForm::ScaleAxisRange(bool xAxis, bool widen) {
   TSpinEdit* minEdit = xAxis ? spXMin : spYMin;
   TSpinEdit* maxEdit = xAxis ? spXMax : spYMax;
-  const long double minimum = minEdit->Value(), maximum = maxEdit->Value();
+  // On a logarithmic axis the range widens and narrows in log10 (about 1, relative to zero).
+  const bool log = (xAxis ? Chart->BottomAxis : Chart->LeftAxis).Log;
+  const long double minimum = ToScale(minEdit->Value(), log);
+  const long double maximum = ToScale(maxEdit->Value(), log);
   const long double d = (maximum - minimum) / 400;
   long double wMin = 1, wMax = 1;
   // Relative to zero, both limits move in proportion to their distance from it. With both at
@@ -57,29 +70,47 @@ void TMainForm::ScaleAxisRange(bool xAxis, bool widen) {
       wMin = std::fabs(minimum) / std::fabs(maximum);
   }
   const long double sign = widen ? -1 : 1;
-  minEdit->SetValue(minimum + sign * d * wMin);
-  maxEdit->SetValue(maximum - sign * d * wMax);
+  minEdit->SetValue(FromScale(minimum + sign * d * wMin, log));
+  maxEdit->SetValue(FromScale(maximum - sign * d * wMax, log));
 }
 
 // ---- calibration files
 
 void TMainForm::btnSaveClick() {
+  QString filter;  // one filter: nothing to remember
   const auto path =
       Prompts().SaveFile(this, FCurrentPath, SuggestCalibrationName(Chart->Title().split('\n')),
-                         kCalibrationDialogFilter, QStringLiteral("cal"));
+                         kCalibrationDialogFilter, QStringLiteral("cal"), filter);
   if (!path) return;
-  WriteCalibrationFile(*path, TCalibration{Extent(), spXIncrement->Value(), spYIncrement->Value()});
+  WriteCalibrationFile(*path, TCalibration{Extent(), spXIncrement->Value(), spYIncrement->Value(),
+                                           Chart->BottomAxis.Log, Chart->LeftAxis.Log});
 }
 
 void TMainForm::btnLoadClick() {
   const auto path = Prompts().OpenFile(this, FCurrentPath, kCalibrationDialogFilter, false);
   if (!path) return;
-  const std::optional<TCalibration> calibration = ReadCalibrationFile(*path);
-  if (!calibration) return;  // not a calibration file: ignored
-  FPicXMin = calibration->Extent.XMin;
-  FPicXMax = calibration->Extent.XMax;
-  FPicYMin = calibration->Extent.YMin;
-  FPicYMax = calibration->Extent.YMax;
+  LoadCalibrationFile(*path);
+}
+
+bool TMainForm::LoadCalibrationFile(const QString& path) {
+  const std::optional<TCalibration> calibration = ReadCalibrationFile(path);
+  if (!calibration) return false;  // not a calibration file: ignored
+  Undoable(QStringLiteral("Load Calibration"), [&] { ApplyCalibration(*calibration); });
+  return true;
+}
+
+void TMainForm::ApplyCalibration(const TCalibration& calibration) {
+  // The scales first: the extent is mapped through them.
+  Chart->BottomAxis.Log = calibration.LogX;
+  Chart->LeftAxis.Log = calibration.LogY;
+  for (QCheckBox* box : {chXLog, chYLog}) {
+    const QSignalBlocker block(box);
+    box->setChecked(box == chXLog ? calibration.LogX : calibration.LogY);
+  }
+  FPicXMin = calibration.Extent.XMin;
+  FPicXMax = calibration.Extent.XMax;
+  FPicYMin = calibration.Extent.YMin;
+  FPicYMax = calibration.Extent.YMax;
   // The view shows the loaded calibration at once: the axes and their fields follow the extent
   // as the display mode places it, then the stored increments apply.
   if (HasPicture()) {
@@ -90,8 +121,8 @@ void TMainForm::btnLoadClick() {
     WriteLimitFields(false, FPicYMin, FPicYMax);
     FTrackExtents = 1;
   }
-  spXIncrement->SetValue(calibration->XIncrement);
-  spYIncrement->SetValue(calibration->YIncrement);
+  spXIncrement->SetValue(calibration.XIncrement);
+  spYIncrement->SetValue(calibration.YIncrement);
 }
 
 // ---- digitization region

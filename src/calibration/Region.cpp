@@ -6,10 +6,10 @@
 TRegionBounds RegionFromDrag(int startX, int startY, int endX, int endY, const TChartAxis& x,
                              const TChartAxis& y, const TPlotArea& area) {
   TRegionBounds b;
-  b.XMin = PlotXToValue(startX, x.Minimum, x.Maximum, area);
-  b.YMin = PlotYToValue(endY, y.Minimum, y.Maximum, area);
-  b.XMax = PlotXToValue(endX, x.Minimum, x.Maximum, area);
-  b.YMax = PlotYToValue(startY, y.Minimum, y.Maximum, area);
+  b.XMin = PlotXToValue(startX, x.Minimum, x.Maximum, area, x.Log);
+  b.YMin = PlotYToValue(endY, y.Minimum, y.Maximum, area, y.Log);
+  b.XMax = PlotXToValue(endX, x.Minimum, x.Maximum, area, x.Log);
+  b.YMax = PlotYToValue(startY, y.Minimum, y.Maximum, area, y.Log);
   return b;
 }
 
@@ -19,10 +19,10 @@ TRegionShape RegionShapeFromBounds(const TRegionBounds& b) {
 
 TPlotRect RegionPlotRect(const TRegionShape& s, const TChartAxis& x, const TChartAxis& y,
                          const TPlotArea& area) {
-  const int x0 = ValueToPlotX(s.X0, x.Minimum, x.Maximum, area);
-  const int x1 = ValueToPlotX(s.X1, x.Minimum, x.Maximum, area);
-  const int y0 = ValueToPlotY(s.Y0, y.Minimum, y.Maximum, area);
-  const int y1 = ValueToPlotY(s.Y1, y.Minimum, y.Maximum, area);
+  const int x0 = ValueToPlotX(s.X0, x.Minimum, x.Maximum, area, x.Log);
+  const int x1 = ValueToPlotX(s.X1, x.Minimum, x.Maximum, area, x.Log);
+  const int y0 = ValueToPlotY(s.Y0, y.Minimum, y.Maximum, area, y.Log);
+  const int y1 = ValueToPlotY(s.Y1, y.Minimum, y.Maximum, area, y.Log);
   // A drag the other way round leaves the minimum fields above the maximum ones; the shape
   // still covers the dragged area, and so does the scan.
   return TPlotRect{std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1)};

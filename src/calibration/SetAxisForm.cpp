@@ -8,6 +8,7 @@
 #include "app/Prompts.h"
 #include "base/NumberText.h"
 #include "base/ProfileFile.h"
+#include "base/SettingsValues.h"
 
 namespace {
 const QString kSetAxis = QStringLiteral("SetAxis");
@@ -24,7 +25,7 @@ TSpinEdit* ValueField(QWidget* parent, const char* name, const char* hint, long 
 }
 }  // namespace
 
-TSetAxisForm::TSetAxisForm(QWidget* parent, const TProfileFile& ini)
+TSetAxisForm::TSetAxisForm(QWidget* parent, TProfileFile& ini)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint) {
   setObjectName(QStringLiteral("SetAxisForm"));
   setWindowTitle(QStringLiteral("Affixment Points"));
@@ -69,15 +70,19 @@ TSetAxisForm::TSetAxisForm(QWidget* parent, const TProfileFile& ini)
   RunGuarded(parent, [&] { FormCreate(ini); });
 }
 
-void TSetAxisForm::FormCreate(const TProfileFile& ini) {
-  spXMin->SetValue(
-      ReadNumber(ini.ReadString(kSetAxis, QStringLiteral("XMin"), QStringLiteral("0"))));
-  spXMax->SetValue(
-      ReadNumber(ini.ReadString(kSetAxis, QStringLiteral("XMax"), QStringLiteral("10"))));
-  spYMin->SetValue(
-      ReadNumber(ini.ReadString(kSetAxis, QStringLiteral("YMin"), QStringLiteral("0"))));
-  spYMax->SetValue(
-      ReadNumber(ini.ReadString(kSetAxis, QStringLiteral("YMax"), QStringLiteral("10"))));
+void TSetAxisForm::FormCreate(TProfileFile& ini) {
+  struct Field {
+    TSpinEdit* edit;
+    const char* key;
+    const char* defaultText;
+  };
+  for (const Field& f : {Field{spXMin, "XMin", "0"}, Field{spXMax, "XMax", "10"},
+                         Field{spYMin, "YMin", "0"}, Field{spYMax, "YMax", "10"}}) {
+    if (const auto value =
+            ReadNumberSetting(ini, kSetAxis, QLatin1String(f.key), QLatin1String(f.defaultText),
+                              FormatGeneral(f.edit->Value(), 15, 0)))
+      f.edit->SetValue(*value);
+  }
 }
 
 void TSetAxisForm::SaveValues(TProfileFile& ini) const {

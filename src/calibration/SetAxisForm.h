@@ -12,7 +12,7 @@ class TProfileFile;
 class TSetAxisForm : public QDialog {
   Q_OBJECT
  public:
-  TSetAxisForm(QWidget* parent, const TProfileFile& ini);
+  TSetAxisForm(QWidget* parent, TProfileFile& ini);
 
   TSpinEdit* spXMin;
   TSpinEdit* spYMin;
@@ -25,5 +25,5 @@ class TSetAxisForm : public QDialog {
   void SaveValues(TProfileFile& ini) const;
 
  private:
-  void FormCreate(const TProfileFile& ini);
+  void FormCreate(TProfileFile& ini);
 };

@@ -1,5 +1,7 @@
 #include "digitize/Magnifier.h"
 
+#include <cmath>
+
 #include <QFont>
 #include <QFontMetrics>
 #include <QPainter>
@@ -59,11 +61,29 @@ QRect MagnifierSourceRect(QPoint pointer, QSize view, int zoomIndex) {
   return QRect(pointer.x() - dx, pointer.y() - dy, std::max(2 * dx, 1), std::max(2 * dy, 1));
 }
 
+namespace {
+// A value less than a thousandth of a pixel's worth from zero is zero: the pixel that shows zero
+// would otherwise read as the rounding residue of the limits ("-4.493E-0016").
+long double SnapToZero(long double value, long double minimum, long double maximum, int pixels) {
+  const long double perPixel = pixels > 0 ? std::fabs(maximum - minimum) / pixels : 0;
+  return std::fabs(value) < perPixel * 1e-3L ? 0 : value;
+}
+}  // namespace
+
 TMagnifierReadout MagnifierReadout(QPoint pointer, const TPlotArea& area, const TViewRange& axes) {
-  const long double x = PlotXToValue(pointer.x(), static_cast<double>(axes.XMin),
-                                     static_cast<double>(axes.XMax), area);
-  const long double y = PlotYToValue(pointer.y(), static_cast<double>(axes.YMin),
-                                     static_cast<double>(axes.YMax), area);
+  // On a logarithmic axis a value is never near zero by rounding: nothing to snap.
+  const long double x = axes.LogX
+                            ? PlotXToValue(pointer.x(), static_cast<double>(axes.XMin),
+                                           static_cast<double>(axes.XMax), area, true)
+                            : SnapToZero(PlotXToValue(pointer.x(), static_cast<double>(axes.XMin),
+                                                      static_cast<double>(axes.XMax), area),
+                                         axes.XMin, axes.XMax, area.PW);
+  const long double y = axes.LogY
+                            ? PlotYToValue(pointer.y(), static_cast<double>(axes.YMin),
+                                           static_cast<double>(axes.YMax), area, true)
+                            : SnapToZero(PlotYToValue(pointer.y(), static_cast<double>(axes.YMin),
+                                                      static_cast<double>(axes.YMax), area),
+                                         axes.YMin, axes.YMax, area.PH);
   return {QStringLiteral("X=") + FormatGeneral(x, 4, 4) + QLatin1Char(' '),
           QStringLiteral("Y=") + FormatGeneral(y, 4, 4) + QLatin1Char(' ')};
 }
@@ -137,11 +157,45 @@ void DrawCrossHair(QImage& view) {
   PutColumn(view, cx, cy - 2, cy + 3, kWhite);
 }
 
+void DrawPickMark(QImage& view, const QRect& source, QPoint mark) {
+  if (view.isNull() || source.isEmpty() || !source.contains(mark)) return;
+  if (view.format() != QImage::Format_RGB32) view.convertTo(QImage::Format_RGB32);
+  // The view pixels whose centres map into the plot pixel, as the stretch copy places them.
+  const auto first = [](int offset, int sourceLength, int viewLength) {
+    // The smallest i with (2i + 1) * sourceLength >= 2 * offset * viewLength.
+    const int64_t numerator = 2 * int64_t{offset} * viewLength - sourceLength;
+    const int64_t denominator = 2 * int64_t{sourceLength};
+    return static_cast<int>(numerator <= 0 ? 0 : (numerator + denominator - 1) / denominator);
+  };
+  const int x0 = first(mark.x() - source.x(), source.width(), view.width());
+  const int x1 = first(mark.x() - source.x() + 1, source.width(), view.width()) - 1;
+  const int y0 = first(mark.y() - source.y(), source.height(), view.height());
+  const int y1 = first(mark.y() - source.y() + 1, source.height(), view.height()) - 1;
+  const int left = x0 - 2, right = std::max(x0, x1) + 2, top = y0 - 2,
+            bottom = std::max(y0, y1) + 2;
+  const auto invert = [&](int x, int y) {
+    if (x < 0 || y < 0 || x >= view.width() || y >= view.height()) return;
+    QRgb& p = reinterpret_cast<QRgb*>(view.scanLine(y))[x];
+    p = (~p & 0x00FFFFFFu) | 0xFF000000u;
+  };
+  for (int x = left; x <= right; ++x) {
+    invert(x, top);
+    invert(x, bottom);
+  }
+  for (int y = top + 1; y < bottom; ++y) {
+    invert(left, y);
+    invert(right, y);
+  }
+}
+
 QImage RenderMagnifier(const TMagnifierScene& scene, QPoint pointer, const TPlotArea& area,
-                       const TViewRange& axes, int zoomIndex, QSize view) {
-  QImage out = StretchScene(scene, MagnifierSourceRect(pointer, view, zoomIndex), view);
+                       const TViewRange& axes, int zoomIndex, QSize view,
+                       std::optional<QPoint> pickMark) {
+  const QRect source = MagnifierSourceRect(pointer, view, zoomIndex);
+  QImage out = StretchScene(scene, source, view);
   if (out.isNull()) return out;
   DrawMagnifierReadout(out, MagnifierReadout(pointer, area, axes));
   DrawCrossHair(out);
+  if (pickMark) DrawPickMark(out, source, *pickMark);
   return out;
 }

@@ -5,6 +5,7 @@
 #include <QRect>
 #include <QSize>
 #include <QString>
+#include <optional>
 
 #include "plot/PlotGeometry.h"
 
@@ -60,7 +61,14 @@ void DrawMagnifierReadout(QImage& view, const TMagnifierReadout& readout);
 // centre, W div 2 - 2 .. W div 2 + 3 and H div 2 - 2 .. H div 2 + 3.
 void DrawCrossHair(QImage& view);
 
-// One tick's picture: the stretch copy of the source rectangle, the read-out, the cross-hair.
+// The mark of a colour pick: a square outline two view pixels outside the view pixels that show
+// the plot pixel mark, drawn by inverting what is under it so that it shows on any colour.
+// Nothing when the mark lies outside the source rectangle.
+void DrawPickMark(QImage& view, const QRect& source, QPoint mark);
+
+// One tick's picture: the stretch copy of the source rectangle, the read-out, the cross-hair
+// and the pick mark, if any.
 QImage RenderMagnifier(const TMagnifierScene& scene, QPoint pointer, const TPlotArea& area,
                        const TViewRange& axes, int zoomIndex,
-                       QSize view = QSize(kMagnifierWidth, kMagnifierHeight));
+                       QSize view = QSize(kMagnifierWidth, kMagnifierHeight),
+                       std::optional<QPoint> pickMark = std::nullopt);

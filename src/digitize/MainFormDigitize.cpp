@@ -1,6 +1,10 @@
 // The "Digitization" tab: method, step unit, step and point count.
 #include <QApplication>
+#include <QMenuBar>
 #include <QPixmap>
+#include <QPointer>
+#include <initializer_list>
+#include <vector>
 
 #include "app/MainForm.h"
 #include "app/OptionsForm.h"
@@ -8,6 +12,7 @@
 #include "app/Prompts.h"
 #include "base/NumberText.h"
 #include "digitize/Magnifier.h"
+#include "digitize/TraceFeedback.h"
 #include "digitize/Tracer.h"
 #include "plot/Chart.h"
 
@@ -44,6 +49,7 @@ TStepFrame TMainForm::CurrentStepFrame() const {
   frame.ColumnsEnd = range.X1;
   frame.SpanStart = chRegion->isChecked() ? spXMinReg->Value() : spXMin->Value();
   frame.SpanEnd = chRegion->isChecked() ? spXMaxReg->Value() : spXMax->Value();
+  frame.LogX = Chart->BottomAxis.Log;
   return frame;
 }
 
@@ -98,6 +104,42 @@ void TMainForm::NumberPointsChanged(bool fromUnitBox) {
   spStep->OnChange = [this] { RunGuarded(this, [this] { spStepChange(); }); };
 }
 
+namespace {
+// Disables the window's command surfaces and every enabled action (their shortcuts included)
+// for its lifetime, and enables exactly those again afterwards.
+class TFrozenCommands {
+ public:
+  TFrozenCommands(QWidget* window, std::initializer_list<QWidget*> surfaces)
+      : FWindow(window), FFocus(QApplication::focusWidget()) {
+    for (QWidget* w : surfaces)
+      if (w->isEnabled()) FWidgets.emplace_back(w);
+    for (QAction* a : window->findChildren<QAction*>())
+      if (a->isEnabled()) FActions.emplace_back(a);
+    for (QWidget* w : FWidgets) w->setEnabled(false);
+    for (QAction* a : FActions) a->setEnabled(false);
+  }
+  ~TFrozenCommands() {
+    for (const QPointer<QWidget>& w : FWidgets)
+      if (w) w->setEnabled(true);
+    for (const QPointer<QAction>& a : FActions)
+      if (a) a->setEnabled(true);
+    // Disabling took the keyboard focus away from the control that had it; without it the
+    // window's keys (F2, the method keys) would reach nothing.
+    if (FFocus != nullptr && FFocus->isEnabled())
+      FFocus->setFocus(Qt::OtherFocusReason);
+    else if (FWindow != nullptr)
+      FWindow->setFocus(Qt::OtherFocusReason);
+  }
+  TFrozenCommands(const TFrozenCommands&) = delete;
+  TFrozenCommands& operator=(const TFrozenCommands&) = delete;
+
+ private:
+  QPointer<QWidget> FWindow, FFocus;
+  std::vector<QPointer<QWidget>> FWidgets;
+  std::vector<QPointer<QAction>> FActions;
+};
+}  // namespace
+
 void TMainForm::btnDigitalClick() {
   if (FTracing || BindingInProgress() || IsHandMethod() || !HasPicture()) return;
   TPointSeries& series = Chart->srData;
@@ -120,14 +162,17 @@ void TMainForm::btnDigitalClick() {
     options.ResampleStart = chRegion->isChecked() ? spXMinReg->Value() : spXMin->Value();
     options.ResampleEnd = chRegion->isChecked() ? spXMaxReg->Value() : FPicXMax;
     options.Extent = Extent();
+    options.LogX = Chart->BottomAxis.Log;
+    options.LogY = Chart->LeftAxis.Log;
+    options.SubPixel = OptionsForm->chboxSubPixel->isChecked();
 
-    series.Visible = false;
-    series.Clear();
     TTraceResult result;
     {
-      // The window stays responsive; commands that arrive meanwhile are ignored.
+      // The window keeps repainting; its commands are disabled meanwhile, so that no toggle
+      // changes its state while its handler would be ignored.
       FTracing = true;
       QApplication::setOverrideCursor(Qt::WaitCursor);
+      const TFrozenCommands frozen(this, {menuBar(), Toolbar, ToolWindow97, ToolWndTable});
       struct End {
         TMainForm* form;
         ~End() {
@@ -138,29 +183,53 @@ void TMainForm::btnDigitalClick() {
       result =
           RunTrace(*FWorkDIB, CurrentScanRange(), options, [] { QApplication::processEvents(); });
     }
-    for (const TTracePoint& p : result.Points)
-      series.Add(p.X, p.Y, FormatGeneral(p.X, 15, 0), series.SeriesColor);
-    series.Visible = true;
-    FSelectedIndex = ValidSelection(FSelectedIndex, series);
-    if (result.Outcome == TTraceOutcome::NoHit)
+    if (result.Outcome == TTraceOutcome::Traced) {
+      series.Visible = false;
+      series.Clear();
+      for (size_t i = 0; i < result.Points.size(); ++i) {
+        const TTracePoint& p = result.Points[i];
+        const size_t at = series.Add(p.X, p.Y, FormatGeneral(p.X, 15, 0), series.SeriesColor);
+        series[at].Filled = result.Filled[i] != 0;
+      }
+      series.Visible = true;
+      FSelectedIndex = ValidSelection(FSelectedIndex, series);
+      StatusBar->SetPanelText(3, QStringLiteral(" ") + TraceSummary(result));
+      // Looking for the frame reads the whole picture: only where its advice can apply.
+      const bool region = chRegion->isChecked();
+      bool alongFrame = false;
+      if (!region)
+        if (const std::optional<TChartFrame> frame = FindChartFrame(*FWorkDIB))
+          alongFrame = TraceRanAlongFrame(*frame, result);
+      const QString advice = TraceAdvice(result, region, alongFrame);
+      if (!advice.isEmpty()) {
+        Chart->update();  // the user reads the notice with the hollow markers in view
+        Prompts().ShowInfo(this, advice);
+      }
+    } else if (result.Outcome == TTraceOutcome::NoHit) {
+      // A trace that finds nothing keeps the points the user had.
       Prompts().ShowInfo(
           this, QStringLiteral("No curve was found: no scanned column has rows that stand out "
                                "within the line sensitivity. Check the method, the line colour "
                                "and the sensitivities."));
-    else if (result.Outcome == TTraceOutcome::EmptyRange)
+    } else if (result.Outcome == TTraceOutcome::EmptyRange) {
       Prompts().ShowInfo(
           this, QStringLiteral("There is nothing to scan: the digitization region covers no "
                                "picture columns or rows."));
+    }
   }
   series.Active = true;
   series.Visible = true;
-  EnableDataCommands(true);
   btnSeries->setChecked(false);
   miHideSeies->setChecked(false);
-  Grid->setEnabled(true);
+  FollowPointCount();
   RefillTable();
   Chart->update();
 }
+
+namespace {
+constexpr int kPickMarkSlack = 2;
+constexpr qint64 kPickMarkMilliseconds = 3000;
+}  // namespace
 
 void TMainForm::TimerTimer() {
   const QPoint pointer = Chart->mapFromGlobal(Platform().CursorPos());
@@ -174,9 +243,14 @@ void TMainForm::TimerTimer() {
     scene.Pixels = Chart->grab(grabbed).toImage();
     scene.Pixels.setDevicePixelRatio(1);
     const TViewRange axes{Chart->BottomAxis.Minimum, Chart->BottomAxis.Maximum,
-                          Chart->LeftAxis.Minimum, Chart->LeftAxis.Maximum};
-    Image->setPixmap(QPixmap::fromImage(
-        RenderMagnifier(scene, pointer, area, axes, ZoomBox->currentIndex(), Image->size())));
+                          Chart->LeftAxis.Minimum,   Chart->LeftAxis.Maximum,
+                          Chart->BottomAxis.Log,     Chart->LeftAxis.Log};
+    // The last colour pick stays marked until the pointer moves on or a few seconds pass.
+    if (FPickMark && ((pointer - FPickPointer).manhattanLength() > kPickMarkSlack ||
+                      FPickAge.hasExpired(kPickMarkMilliseconds)))
+      FPickMark.reset();
+    Image->setPixmap(QPixmap::fromImage(RenderMagnifier(
+        scene, pointer, area, axes, ZoomBox->currentIndex(), Image->size(), FPickMark)));
   }
   QApplication::processEvents();
 }

@@ -8,10 +8,10 @@
 
 namespace {
 int64_t PointPlotX(const TPointSeries& series, size_t i, const THandView& view) {
-  return ValueToPlotX(series[i].X, view.XMin, view.XMax, view.Area);
+  return ValueToPlotX(series[i].X, view.XMin, view.XMax, view.Area, view.LogX);
 }
 int64_t PointPlotY(const TPointSeries& series, size_t i, const THandView& view) {
-  return ValueToPlotY(series[i].Y, view.YMin, view.YMax, view.Area);
+  return ValueToPlotY(series[i].Y, view.YMin, view.YMax, view.Area, view.LogY);
 }
 
 void Highlight(TPointSeries& series, int index, TColor color) {
@@ -25,11 +25,11 @@ int ValidSelection(int selectedIndex, const TPointSeries& series) {
 }
 
 long double HandPlotToX(int px, const THandView& view) {
-  return PlotXToValue(px, view.XMin, view.XMax, view.Area);
+  return PlotXToValue(px, view.XMin, view.XMax, view.Area, view.LogX);
 }
 
 long double HandPlotToY(int py, const THandView& view) {
-  return PlotYToValue(py, view.YMin, view.YMax, view.Area);
+  return PlotYToValue(py, view.YMin, view.YMax, view.Area, view.LogY);
 }
 
 int FindNearestPoint(const TPointSeries& series, int X, int Y, const THandView& view) {
@@ -73,6 +73,7 @@ THandOutcome PlacePoint(TPointSeries& series, int& selectedIndex, int X, int Y, 
       point.Label = FormatGeneral(point.X, 15, 0);
     }
     point.Y = static_cast<double>(y);
+    point.Filled = false;  // placed by the user now
     Highlight(series, i, view.Colors.Point);
     series.Visible = true;
     selectedIndex = -1;

@@ -13,6 +13,7 @@ enum class THandMethod { Manual, Correcting };
 struct THandView {
   TPlotArea Area;
   double XMin = 0, XMax = 10, YMin = -3, YMax = 3;  // the bottom and left axes' bounds
+  bool LogX = false, LogY = false;                  // logarithmic axes
   int Sensitivity = 1;  // half the side of the selection square, plot pixels
   int LastDrawn = -1;   // the last point index the plot has drawn; negative: all points
   TPointColors Colors;

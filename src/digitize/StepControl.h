@@ -19,6 +19,8 @@ struct TStepFrame {
   // The X values a Scale Units count runs over: the region's X bounds while it is on, else
   // the bottom axis's bounds.
   long double SpanStart = 0, SpanEnd = 10;
+  // A logarithmic X axis: spans and Scale Units steps are in log10 of X (decades).
+  bool LogX = false;
 };
 
 // The step in picture pixels: the step itself, or step * K / (axis X span) in Scale Units.
@@ -35,8 +37,9 @@ long double TraceStep(long double px);
 std::vector<int> ScanColumns(long double px, int begin, int end);
 int CountPixelPositions(long double px, int begin, int end);
 
-// The number of values start, start + step, ... (accumulated) up to end, counted to at most
-// limit: a step too small to move the sum would otherwise never end the count.
+// The number of values start + i * step (i = 0, 1, ...) up to end, the range taken whichever way
+// round it is given, counted to at most limit; a rounding error short of a whole number of steps
+// still counts the last value.
 int CountUnitValues(long double step, long double start, long double end, int limit);
 
 // The point count a step gives (the step edit's change). None for a step of 0; in Scale Units

@@ -10,6 +10,9 @@
 
 #include "base/ThreadPool.h"
 
+#include "digitize/SubPixel.h"
+#include "digitize/TraceFeedback.h"
+
 namespace {
 
 // Pixels read between two progress calls: a few milliseconds on the slowest (per-pixel) path.
@@ -497,7 +500,11 @@ long double InterpolateAt(const TXYArray& t, size_t k, long double x) {
 }  // namespace
 
 long double InterpolateY(const TXYArray& table, long double x) {
-  if (table.empty() || x < table.front().X || x > table.back().X) return 0;
+  if (table.empty()) return 0;
+  // Beyond the traced columns the curve is taken as it was at the nearest traced end: an
+  // invented 0 there would be a data point the picture never showed.
+  if (x < table.front().X) return table.front().Y;
+  if (x > table.back().X) return table.back().Y;
   // Inside the table's ends, so some entry has X <= x; the last such one wins. Its successor
   // exists unless x equals its X, and lies above x, so the division is never by zero.
   size_t k = 0;
@@ -506,10 +513,16 @@ long double InterpolateY(const TXYArray& table, long double x) {
   return InterpolateAt(table, k, x);
 }
 
+long double ResampleX(long double start, long double end, int index, int count) {
+  if (index >= count - 1) return end;
+  return start + (end - start) * index / (count - 1);
+}
+
 std::vector<TTracePoint> ResampleTrace(const std::vector<TTracePoint>& trace, long double start,
                                        long double end, int count) {
   std::vector<TTracePoint> out;
-  if (count < 2 || trace.empty()) return out;
+  if (count < 2 || trace.empty() || !std::isfinite(start) || !std::isfinite(end)) return out;
+  if (end < start) std::swap(start, end);  // a region dragged from its lower right corner
   TXYArray table(trace.size());
   for (size_t i = 0; i < trace.size(); ++i) table[i] = {trace[i].X, trace[i].Y};
   // X rises along a trace: one cursor replaces the whole-table search of each position.
@@ -517,20 +530,41 @@ std::vector<TTracePoint> ResampleTrace(const std::vector<TTracePoint>& trace, lo
       std::is_sorted(table.begin(), table.end(),
                      [](const TXYPoint& a, const TXYPoint& b) { return a.X < b.X; }) &&
       std::all_of(table.begin(), table.end(), [](const TXYPoint& p) { return !std::isnan(p.X); });
-  const long double d = (end - start) / (count - 1);
+  out.reserve(static_cast<size_t>(count));
   size_t k = 0;
-  for (long double x = start; x <= end && out.size() < static_cast<size_t>(count); x += d) {
+  for (int i = 0; i < count; ++i) {
+    // Each position from its index: a sum of count steps could drift past the end and lose
+    // the last point.
+    const long double x = ResampleX(start, end, i, count);
     long double y;
-    if (!rising) {
+    if (!rising || x < table.front().X || x > table.back().X) {
       y = InterpolateY(table, x);
-    } else if (x < table.front().X || x > table.back().X) {
-      y = 0;
     } else {
       while (k + 1 < table.size() && table[k + 1].X <= x) ++k;
       y = InterpolateAt(table, k, x);
     }
     out.push_back({static_cast<double>(x), static_cast<double>(y)});
   }
+  return out;
+}
+
+std::vector<TTracePoint> ResampleTraceOnScales(const std::vector<TTracePoint>& trace,
+                                               long double start, long double end, int count,
+                                               bool logX, bool logY) {
+  if (!logX && !logY) return ResampleTrace(trace, start, end, count);
+  if (logX && !(start > 0 && end > 0)) return {};
+  // In the plot's own scale values, then back.
+  std::vector<TTracePoint> scaled;
+  scaled.reserve(trace.size());
+  for (const TTracePoint& p : trace) {
+    if ((logX && !(p.X > 0)) || (logY && !(p.Y > 0))) continue;  // not on these axes
+    scaled.push_back(
+        {static_cast<double>(ToScale(p.X, logX)), static_cast<double>(ToScale(p.Y, logY))});
+  }
+  std::vector<TTracePoint> out =
+      ResampleTrace(scaled, ToScale(start, logX), ToScale(end, logX), count);
+  for (TTracePoint& p : out)
+    p = {static_cast<double>(FromScale(p.X, logX)), static_cast<double>(FromScale(p.Y, logY))};
   return out;
 }
 
@@ -546,31 +580,63 @@ TTraceResult RunTrace(const TFastDIB& picture, TScanRange range, TTraceOptions o
   if (!range.HasColumns() || !range.HasRows()) return result;
 
   const long double px = StepInPixels(options.Step, options.StepType, options.ScaleWidth,
-                                      options.AxisXMin, options.AxisXMax);
+                                      ToScale(options.AxisXMin, options.LogX),
+                                      ToScale(options.AxisXMax, options.LogX));
   const std::vector<int> columns = ScanColumns(px, range.X0, range.X1);
-  std::optional<std::vector<int>> rows = PickRows(picture, range, columns, options, progress);
-  if (!rows) {
-    result.Outcome = TTraceOutcome::Abandoned;
-    return result;
-  }
-  if (!FillGaps(*rows)) {
-    result.Outcome = TTraceOutcome::NoHit;
-    return result;
-  }
   const TExtent& e = options.Extent;
-  const long double sx = XUnitsPerPixel(e, w), sy = YUnitsPerPixel(e, h);
   std::vector<TTracePoint> points(columns.size());
-  for (size_t i = 0; i < columns.size(); ++i) {
-    points[i].X = static_cast<double>(e.XMin + columns[i] * sx);
-    points[i].Y = static_cast<double>(e.YMax - (h - (*rows)[i]) * sy);
+  std::vector<uint8_t> filled(columns.size(), 0);
+  std::vector<double> pictureRows(columns.size());
+  if (options.SubPixel) {
+    std::optional<TSubPixelRows> found =
+        PickSubPixelRows(picture, range, columns, options, progress);
+    if (!found) {
+      result.Outcome = TTraceOutcome::Abandoned;
+      return result;
+    }
+    if (found->Rows.empty()) {
+      result.Outcome = TTraceOutcome::NoHit;
+      return result;
+    }
+    // Pixel centres: column c stands for c + 1/2, and the rows are positions already.
+    for (size_t i = 0; i < columns.size(); ++i) {
+      points[i].X = static_cast<double>(ColumnToX(e, columns[i] + 0.5L, w, options.LogX));
+      points[i].Y = static_cast<double>(RowToY(e, found->Rows[i], h, options.LogY));
+      pictureRows[i] = static_cast<double>(found->Rows[i]);
+    }
+    filled = std::move(found->Filled);
+  } else {
+    std::optional<std::vector<int>> rows = PickRows(picture, range, columns, options, progress);
+    if (!rows) {
+      result.Outcome = TTraceOutcome::Abandoned;
+      return result;
+    }
+    for (size_t i = 0; i < columns.size(); ++i) filled[i] = (*rows)[i] == -1 ? 1 : 0;
+    if (!FillGaps(*rows)) {
+      result.Outcome = TTraceOutcome::NoHit;
+      return result;
+    }
+    for (size_t i = 0; i < columns.size(); ++i) {
+      points[i].X = static_cast<double>(ColumnToX(e, columns[i], w, options.LogX));
+      points[i].Y = static_cast<double>(RowToY(e, (*rows)[i], h, options.LogY));
+      pictureRows[i] = (*rows)[i];
+    }
   }
   if (progress) progress();
+  result.Columns = columns;
+  result.Rows = std::move(pictureRows);
+  result.ColumnFilled = filled;
   if (options.StepType == TStepType::ScaleUnits) {
-    points =
-        ResampleTrace(points, options.ResampleStart, options.ResampleEnd, options.NumberPoints);
-    if (points.empty()) return result;
+    std::vector<TTracePoint> resampled =
+        ResampleTraceOnScales(points, options.ResampleStart, options.ResampleEnd,
+                              options.NumberPoints, options.LogX, options.LogY);
+    if (resampled.empty()) return result;
+    filled = NearestFilled(points, filled, resampled);
+    points = std::move(resampled);
   }
   result.Outcome = TTraceOutcome::Traced;
   result.Points = std::move(points);
+  result.FilledCount = static_cast<int>(std::count(filled.begin(), filled.end(), 1));
+  result.Filled = std::move(filled);
   return result;
 }

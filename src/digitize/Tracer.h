@@ -30,6 +30,13 @@ struct TTraceOptions {
   int NumberPoints = 100;
   long double ResampleStart = 0, ResampleEnd = 10;
   TExtent Extent;
+  // Logarithmic axes: the extent maps pixels to values in log10 (ColumnToX, RowToY), a Scale
+  // Units step on a logarithmic X axis is in decades, and the resampled X values are spaced
+  // evenly in log10.
+  bool LogX = false, LogY = false;
+  // Sub-pixel accuracy (off: the rule above, unchanged): pixel centres, each column's line
+  // centre weighted over its run, and the run that continues the curve (digitize/SubPixel.h).
+  bool SubPixel = false;
 };
 
 struct TTracePoint {
@@ -53,6 +60,15 @@ enum class TTraceOutcome {
 struct TTraceResult {
   TTraceOutcome Outcome = TTraceOutcome::EmptyRange;
   std::vector<TTracePoint> Points;
+  // Per point: 1 where no row was found and the point was filled in across a gap (after
+  // resampling: where the nearest traced column was filled).
+  std::vector<uint8_t> Filled;
+  int FilledCount = 0;
+  // The scanned columns, the picture row found in each (bottom up; fractional with sub-pixel
+  // accuracy, the pixel's lower edge otherwise) and whether it was filled in.
+  std::vector<int> Columns;
+  std::vector<double> Rows;
+  std::vector<uint8_t> ColumnFilled;
 };
 
 // Called while a trace runs, on the thread that started it, at most every 2^18 pixels read and
@@ -102,13 +118,25 @@ std::optional<std::vector<int>> PickRows(const TFastDIB& picture, const TScanRan
 // last hit's row. False, and the rows untouched, when there is no hit at all.
 bool FillGaps(std::vector<int>& rows);
 
-// Linear interpolation in a table of increasing X; 0 outside [first X, last X].
+// Linear interpolation in a table of increasing X; before the first X the first Y, after the
+// last X the last Y (the nearest traced value); 0 for an empty table.
 long double InterpolateY(const TXYArray& table, long double x);
 
-// count points x = start, start + d, ... (d = (end - start) / (count - 1), accumulated) while
-// x <= end, with Y = InterpolateY(trace, x); never more than count points.
+// Position index of count equally spaced positions over [start, end]:
+// start + (end - start) * index / (count - 1), the last one exactly end.
+long double ResampleX(long double start, long double end, int index, int count);
+
+// Exactly count points at ResampleX(start, end, i, count), with Y = InterpolateY(trace, x); the
+// range is taken whichever way round it is given. None for fewer than 2 points, an empty trace
+// or a range that is not finite.
 std::vector<TTracePoint> ResampleTrace(const std::vector<TTracePoint>& trace, long double start,
                                        long double end, int count);
+// The same on logarithmic axes: positions spaced evenly in log10 of X on a logarithmic X axis,
+// and the trace interpolated as the plot shows it (in log10 of X and of Y where logarithmic).
+// With both flags off it is ResampleTrace.
+std::vector<TTracePoint> ResampleTraceOnScales(const std::vector<TTracePoint>& trace,
+                                               long double start, long double end, int count,
+                                               bool logX, bool logY);
 
 // The whole trace of the scan range (limited to the picture): pick, gap filling,
 // pixel-to-value mapping through the extent, resampling in Scale Units. Range and options are

@@ -1,12 +1,11 @@
 #include "output/DataFile.h"
 
-#include <QFileInfo>
-#include <QSaveFile>
 #include <algorithm>
 #include <cerrno>
 
 #include "base/AppError.h"
 #include "base/NumberText.h"
+#include "base/WholeFile.h"
 
 namespace {
 int RoundedPrecision(long double precision) {
@@ -36,12 +35,6 @@ QString FieldSeparator(const TDataFilePreferences& prefs) {
     default:
       return QStringLiteral(" ");
   }
-}
-
-[[noreturn]] void ThrowFileError(int errorCode, const QString& path) {
-  // The save file refuses some names itself (a folder) without a system error code.
-  if (errorCode == 0) errorCode = QFileInfo(path).isDir() ? EISDIR : EIO;
-  throw EAppError(FileErrorMessage(errorCode));
 }
 }  // namespace
 
@@ -92,21 +85,8 @@ QByteArray FormatDataFile(const TPointSeries& series, const TDataFileFormat& for
 void WriteDataFile(const QString& path, const TPointSeries& series,
                    const TDataFilePreferences& prefs) {
   const QByteArray bytes = FormatDataFile(series, DataFileFormatFor(path, prefs));
-  QSaveFile file(path);
-  // Folders that allow writing the file but not creating a temporary one beside it.
-  file.setDirectWriteFallback(true);
-  // The file engine leaves the system's error code in errno; it is read right after each
-  // failing call, before anything else can overwrite it.
-  errno = 0;
-  if (!file.open(QIODevice::WriteOnly)) ThrowFileError(errno, path);
-  errno = 0;
-  if (file.write(bytes) != bytes.size()) {
-    const int code = errno;
-    file.cancelWriting();
-    ThrowFileError(code, path);
-  }
-  errno = 0;
-  if (!file.commit()) ThrowFileError(errno, path);
+  if (const auto failure = WriteWholeFile(path, bytes))
+    throw EAppError(FileErrorMessage(failure->ErrorCode));
 }
 
 QString FileErrorMessage(int errorCode) {

@@ -47,9 +47,10 @@ QString FormatDataNumber(long double value, const TDataFileFormat& format);
 // system's 8-bit encoding. An empty series gives no bytes.
 QByteArray FormatDataFile(const TPointSeries& series, const TDataFileFormat& format);
 
-// Creates or replaces the file with the series' lines in the format its name calls for. A
-// failure throws EAppError with the run-time message for the system's error code (see
-// FileErrorMessage); a file that already existed then keeps its old contents.
+// Creates or replaces the file with the series' lines in the format its name calls for, whole or
+// not at all (see WriteWholeFile). A failure throws EAppError with the run-time message for the
+// system's error code (see FileErrorMessage): "Disk full" for a full disk; a file that already
+// existed then keeps its old contents.
 void WriteDataFile(const QString& path, const TPointSeries& series,
                    const TDataFilePreferences& prefs);
 

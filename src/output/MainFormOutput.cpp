@@ -46,6 +46,11 @@ class TGridEditDelegate : public QStyledItemDelegate {
         });
     return editor;
   }
+  void setModelData(QWidget* editor, QAbstractItemModel* model,
+                    const QModelIndex& index) const override {
+    QStyledItemDelegate::setModelData(editor, model, index);
+    RunGuarded(FForm, [&] { FForm->GridCommitEditText(index.row(), index.column()); });
+  }
 
  private:
   TMainForm* FForm;
@@ -92,7 +97,8 @@ void TMainForm::SelectGridRow(long double x, long double y) {
     xTexts << (Grid->item(r, 1) ? Grid->item(r, 1)->text() : QString());
     yTexts << (Grid->item(r, 2) ? Grid->item(r, 2)->text() : QString());
   }
-  const int row = NearestTableRow(xTexts, yTexts, x, y);
+  // Data rows count from 1 there; the grid's rows from 0.
+  const int row = NearestTableRow(xTexts, yTexts, x, y) - 1;
   if (row < 0) return;
   const QSignalBlocker block(Grid);
   Grid->setCurrentCell(row, 1);
@@ -105,6 +111,7 @@ void TMainForm::GridSelectCell(int row, int) {
   if (!IsHandMethod()) return;
   const QString x = Grid->item(row, 1) ? Grid->item(row, 1)->text() : QString();
   const QString y = Grid->item(row, 2) ? Grid->item(row, 2)->text() : QString();
+  if (x.isEmpty() && y.isEmpty()) return;  // an empty row (after Remove All Data) shows no point
   const TPointColors colors{OptionsForm->cboxPoint->Selected(),
                             OptionsForm->cboxSelectPoint->Selected()};
   SelectTableRow(Chart->srData, FSelectedIndex, TableRow(row), Grid->rowCount() + 1, x, y, colors);
@@ -113,9 +120,25 @@ void TMainForm::GridSelectCell(int row, int) {
 
 void TMainForm::GridSetEditText(int row, int column, const QString& text) {
   CellItem(Grid, row, column)->setText(text);
-  const TCellEdit edit = EditTableCell(Chart->srData, TableRow(row), column, text);
-  if (edit.Repaired) CellItem(Grid, row, column)->setText(edit.RepairText);
-  if (edit.PointChanged || edit.Repaired) Chart->update();
+  // The keystrokes typed into one cell undo together.
+  Undoable(
+      QStringLiteral("Table Edit"),
+      [&] {
+        const TCellEdit edit = EditTableCell(Chart->srData, TableRow(row), column, text);
+        if (edit.Repaired) CellItem(Grid, row, column)->setText(edit.RepairText);
+        if (edit.PointChanged || edit.Repaired) Chart->update();
+      },
+      QStringLiteral("cell %1 %2").arg(row).arg(column));
+}
+
+void TMainForm::GridCommitEditText(int row, int column) {
+  QTableWidgetItem* item = Grid->item(row, column);
+  if (item == nullptr) return;
+  const TCellEdit edit = CommitTableCell(Chart->srData, TableRow(row), column, item->text());
+  if (edit.Repaired) {
+    const QSignalBlocker block(Grid);
+    item->setText(edit.RepairText);
+  }
 }
 
 void TMainForm::GridKeyDown(int key) {
@@ -130,6 +153,13 @@ void TMainForm::EnableDataCommands(bool enabled) {
   for (QAction* a : {miSaveData, miCopy, miHideSeies, miClearSeies}) a->setEnabled(enabled);
 }
 
+void TMainForm::FollowPointCount() {
+  // Save, Copy, Remove All Data and Hide Graph have something to act on only while points exist.
+  const bool points = !Chart->srData.IsEmpty();
+  EnableDataCommands(points);
+  Grid->setEnabled(points);
+}
+
 void TMainForm::btnClearSeiesClick() {
   if (!Prompts().Confirm(this, kRemoveAllDataQuestion)) return;
   Chart->srData.Clear();
@@ -139,6 +169,7 @@ void TMainForm::btnClearSeiesClick() {
     Grid->setRowCount(kClearedTableRowCount - 1);
   }
   FSelectedIndex = -1;
+  StatusBar->SetPanelText(3, {});  // the last trace's count no longer applies
   EnableDataCommands(false);
   Chart->update();
 }
@@ -157,7 +188,7 @@ TDataFilePreferences TMainForm::ReadDataFilePreferences() const {
 void TMainForm::btnSaveDataClick() {
   const auto path =
       Prompts().SaveFile(this, FCurrentPath, ProposedDataFileName(Chart->Title().split('\n')),
-                         kDataFileFilter, kDataFileDefaultExtension);
+                         kDataFileFilter, kDataFileDefaultExtension, FSaveFilter);
   if (!path) return;
   WriteDataFile(*path, Chart->srData, ReadDataFilePreferences());
 }

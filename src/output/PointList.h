@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <cstddef>
+#include <utility>
 #include <vector>
 
 #include "base/ColorText.h"
@@ -11,6 +12,9 @@ struct TSeriesPoint {
   double Y = 0;
   TColor Color = clBlue;
   QString Label;
+  // Filled in by a trace across a gap where the line was not found, not found on the curve;
+  // drawn as a hollow marker. A point moved or edited by hand is no longer filled.
+  bool Filled = false;
 };
 
 // The digitized series' points in list order (the order of drawing, of the table, of the
@@ -21,6 +25,8 @@ class TPointSeries {
   // its X; otherwise it is appended. Returns the index it received.
   size_t Add(double x, double y, const QString& label, TColor color);
   void Clear() { FPoints.clear(); }
+  // Replaces every point as given, in that order (an undo puts the points back as they were).
+  void Assign(std::vector<TSeriesPoint> points) { FPoints = std::move(points); }
   void Delete(size_t index) { FPoints.erase(FPoints.begin() + static_cast<std::ptrdiff_t>(index)); }
 
   // Only the rule changes: points already in the list keep their order.
@@ -64,5 +70,6 @@ struct TPlotStyle {
 };
 
 // Re-applies the pen and the point colours: every point is taken out and added back (so the
-// X order rule then in force applies), labelled with its X.
-void ApplyPlotStyle(TPointSeries& series, const TPlotStyle& style);
+// X order rule then in force applies), labelled with its X. Returns the index the selected point
+// has afterwards, -1 when none is selected.
+int ApplyPlotStyle(TPointSeries& series, const TPlotStyle& style);

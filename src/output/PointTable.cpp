@@ -43,11 +43,26 @@ TCellEdit EditTableCell(TPointSeries& series, int row, int column, const QString
   // A value past the double range would put an infinite point on the plot: refused like text.
   if (TryReadNumber(text, value) && std::fabs(value) <= std::numeric_limits<double>::max()) {
     point.Y = static_cast<double>(value);
+    point.Filled = false;  // typed by the user now
     edit.PointChanged = true;
+  } else if (!TryReadNumber(text, value) && IsNumberBeginning(text)) {
+    // Half-typed: the point keeps its Y until the text is a number.
   } else {
     edit.Repaired = true;
     edit.RepairText = FormatGeneral(point.Y, 15, 0);
   }
+  return edit;
+}
+
+TCellEdit CommitTableCell(const TPointSeries& series, int row, int column, const QString& text) {
+  TCellEdit edit;
+  const int index = row - 1;
+  if (column != 2 || !IsSelection(index, series)) return edit;
+  long double value = 0;
+  if (TryReadNumber(text, value) && std::fabs(value) <= std::numeric_limits<double>::max())
+    return edit;
+  edit.Repaired = true;
+  edit.RepairText = FormatGeneral(series[static_cast<size_t>(index)].Y, 15, 0);
   return edit;
 }
 

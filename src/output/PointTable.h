@@ -36,9 +36,14 @@ struct TCellEdit {
 };
 
 // Runs on every change of a cell's text. Only a non-empty Y cell of a row with a point acts:
-// a number becomes that point's Y; anything else, or a number a double cannot hold, leaves the
-// Y as it was and asks for the cell's text to be put back.
+// a number becomes that point's Y; the beginning of a number being typed ("-", "1e-", the
+// separator) waits for more; anything else, or a number a double cannot hold, leaves the Y as
+// it was and asks for the cell's text to be put back.
 TCellEdit EditTableCell(TPointSeries& series, int row, int column, const QString& text);
+
+// Runs when the cell's editor closes: a Y cell whose text is not a number (the beginning of one
+// left unfinished) is put back to the point's Y; a number stays as typed, the point's Y.
+TCellEdit CommitTableCell(const TPointSeries& series, int row, int column, const QString& text);
 
 // The point nearest the data position (x, y) by |X - x| + |Y - y|, the first of equals, among
 // points 0..lastDrawn (all points when lastDrawn is negative or past the end); -1 when there

@@ -237,8 +237,27 @@ void TFastDIB::CaptureBitmap(const TFastDIB& section) {
 
 void TFastDIB::CaptureImage(const QImage& image) {
   Allocate(image.width(), image.height(), 0);
-  const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
   const size_t lineBytes = static_cast<size_t>(Width()) * 4;
+  if (image.hasAlphaChannel()) {
+    // Transparent parts are composed over white, as the picture decoders do: dropping the
+    // alpha would show whatever colour the transparent pixels happen to hold (mostly black).
+    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+    const auto over = [](unsigned value, unsigned alpha) {
+      return (value * alpha + 255 * (255 - alpha) + 127) / 255;
+    };
+    for (int32_t line = 0; line < RowCount; ++line) {
+      const auto* in = reinterpret_cast<const QRgb*>(argb.constScanLine(line));
+      auto* out = reinterpret_cast<uint32_t*>(Rows[RowCount - 1 - line]);
+      for (int32_t x = 0; x < Width(); ++x) {
+        const unsigned a = static_cast<unsigned>(qAlpha(in[x]));
+        out[x] = 0xFF000000u | over(static_cast<unsigned>(qRed(in[x])), a) << 16 |
+                 over(static_cast<unsigned>(qGreen(in[x])), a) << 8 |
+                 over(static_cast<unsigned>(qBlue(in[x])), a);
+      }
+    }
+    return;
+  }
+  const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
   for (int32_t line = 0; line < RowCount; ++line)
     std::memcpy(Rows[RowCount - 1 - line], rgb.constScanLine(line), lineBytes);
 }

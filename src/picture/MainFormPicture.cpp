@@ -1,26 +1,37 @@
 // Picture sources (file and clipboard), the take-over that puts a picture into the window,
 // and the "Picture" tab's adjustments.
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProgressDialog>
+#include <QTimer>
+#include <algorithm>
+#include <future>
 
 #include "app/MainForm.h"
 #include "app/Platform.h"
 #include "app/Prompts.h"
 #include "base/AppError.h"
+#include "base/ProfileFile.h"
 #include "picture/ScanForm.h"
+#include "picture/ScanMemory.h"
 #include "picture/Scanner.h"
 #include "plot/Chart.h"
 
 void TMainForm::miOpenFileClick() {
   const auto path = Prompts().OpenFile(this, FCurrentPath, PictureFileFilter(), true);
   if (!path) return;
-  TDecodedPicture picture = LoadPictureFile(*path, Platform().PixelsPerInch());
-  const QFileInfo file(*path);
+  OpenPictureFile(*path);
+}
+
+void TMainForm::OpenPictureFile(const QString& path) {
+  TDecodedPicture picture = LoadPictureFile(path, Platform().PixelsPerInch());
+  const QFileInfo file(path);
   FCurrentPath = file.absolutePath() + QLatin1Char('/');
   const QString name = file.fileName();
   const qsizetype dot = name.indexOf(QLatin1Char('.'));
   TakeOverPicture(std::move(picture), dot < 0 ? name : name.left(dot), name);
+  RememberRecentPicture(file.absoluteFilePath());
 }
 
 void TMainForm::miPasteClick() {
@@ -32,43 +43,128 @@ void TMainForm::miPasteClick() {
                   QStringLiteral("Clipboard"));
 }
 
+namespace {
+
+const QString kScannerCaption = QStringLiteral("TWAIN Error");
+
+// While the scanner thread works for the window: the window takes no input, but its events run
+// so it repaints; after half a second a progress window of its own (the main window is
+// disabled) shows what happens, with Cancel. Cancel asks the scanner to stop and the window
+// says so until it has.
+class TScannerWait {
+ public:
+  TScannerWait(TMainForm* form, const QString& label) : FForm(form) {
+    FForm->FScannerBusy = true;
+    FForm->setEnabled(false);
+    FDialog.setObjectName(QStringLiteral("ScanProgress"));
+    FDialog.setWindowTitle(QStringLiteral("Scan"));
+    FDialog.setLabelText(label);
+    FDialog.setCancelButtonText(QStringLiteral("Cancel"));
+    FDialog.setWindowModality(Qt::ApplicationModal);
+    FDialog.setAutoReset(false);
+    FDialog.setAutoClose(false);
+    FDialog.setRange(0, 0);
+    // Cancel only asks; the window stays until the scanner has stopped.
+    QObject::disconnect(&FDialog, SIGNAL(canceled()), &FDialog, SLOT(cancel()));
+    QObject::connect(&FDialog, &QProgressDialog::canceled, &FDialog, [this] {
+      FStopAsked = true;
+      FDialog.setLabelText(QStringLiteral("Stopping the scanner..."));
+    });
+    FShown.start();
+  }
+  ~TScannerWait() {
+    FDialog.hide();
+    FForm->setEnabled(true);
+    FForm->FScannerBusy = false;
+  }
+  TScannerWait(const TScannerWait&) = delete;
+  TScannerWait& operator=(const TScannerWait&) = delete;
+
+  TScanProgressFn Progress() {
+    return [this](const TScanProgress& p) {
+      if (!FDialog.isVisible() && FShown.elapsed() >= 500) FDialog.show();
+      if (p.ExpectedBytes > 0) {
+        if (FDialog.maximum() != 100) FDialog.setRange(0, 100);
+        FDialog.setValue(
+            static_cast<int>(100 * std::min(p.Bytes, p.ExpectedBytes) / p.ExpectedBytes));
+      }
+      QApplication::processEvents();
+      return !FStopAsked;
+    };
+  }
+  TScanWait Wait() {
+    TScanWait wait;
+    wait.Progress = Progress();
+    return wait;
+  }
+
+ private:
+  TMainForm* FForm;
+  QProgressDialog FDialog;
+  QElapsedTimer FShown;  // since the wait began
+  bool FStopAsked = false;
+};
+
+QStringList OptionNames(const std::vector<TScanOption>& options) {
+  QStringList names;
+  for (const TScanOption& option : options) names << option.Name;
+  return names;
+}
+
+}  // namespace
+
+void TMainForm::StartScanner() {
+  SelectScanSource(ReadScanMemory(*FIni).Source);
+  if (!ScannerSupportBuilt()) return;
+  // Listing the scanners can take seconds (network scanners are looked for): the window does
+  // not wait; the commands are enabled when the answer arrives.
+  const std::shared_future<TScannerProbe> answer = ProbeScannerInBackground();
+  auto* poll = new QTimer(this);
+  poll->setInterval(50);
+  connect(poll, &QTimer::timeout, this, [this, poll, answer] {
+    if (answer.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
+    poll->stop();
+    poll->deleteLater();
+    TScannerProbe probe;
+    try {
+      probe = answer.get();
+    } catch (const std::future_error&) {
+      // The scanner thread ended first (the program is ending).
+    }
+    miSource->setEnabled(probe.InterfaceStarts);
+    miScan->setEnabled(probe.InterfaceStarts && !probe.Sources.empty());
+  });
+  poll->start();
+}
+
 void TMainForm::miScanClick() {
-  // The scanner's own dialog first: its settings, then Scan or Cancel.
-  TScanRequest request;
-  request.Source = SelectedScanSource();
+  // The scanner's own dialog first, showing the settings kept from earlier scans.
+  const TScanMemory kept = ReadScanMemory(*FIni);
+  std::optional<TScanOptions> options;
   try {
-    const std::vector<TScanOption> options = ScanOptions(request.Source);
-    TScanForm dialog(this, QStringLiteral("Scan"), options);
-    Prompts().ExecDialog(dialog);
-    if (dialog.result() != QDialog::Accepted) return;
-    request.Settings = dialog.Settings();
+    TScannerWait wait(this, QStringLiteral("Opening the scanner..."));
+    options = ScanOptions(SelectedScanSource(), kept.Settings, wait.Wait());
   } catch (const EAppError& e) {
-    Prompts().ShowWarning(nullptr, QStringLiteral("TWAIN Error"), e.Message());
+    Prompts().ShowWarning(nullptr, kScannerCaption, e.Message());
     return;
   }
+  if (!options) return;  // cancelled
+  TScanForm dialog(this, QStringLiteral("Scan"), options->Options);
+  Prompts().ExecDialog(dialog);
+  if (dialog.result() != QDialog::Accepted) return;
+
+  TScanRequest request;
+  request.Source = options->Source;
+  request.Settings =
+      MergeScanSettings(kept.Settings, dialog.Settings(), OptionNames(options->Options));
+  RunGuarded(this, [&] { WriteScanSettings(*FIni, request.Settings); });
   std::optional<QImage> scanned;
-  {
-    // The window takes no input while the scanner works; its events still run so it repaints.
-    setEnabled(false);
-    struct Enable {
-      TMainForm* form;
-      ~Enable() { form->setEnabled(true); }
-    } enable{this};
-    try {
-      // A progress window of its own (the main window is disabled) with a Cancel button.
-      QProgressDialog progress(QStringLiteral("Scanning..."), QStringLiteral("Cancel"), 0, 100);
-      progress.setWindowTitle(QStringLiteral("Scan"));
-      progress.setMinimumDuration(500);
-      scanned = AcquireOne(request, [&progress](const TScanProgress& p) {
-        if (p.ExpectedBytes > 0)
-          progress.setValue(static_cast<int>(100 * p.Bytes / p.ExpectedBytes));
-        QApplication::processEvents();
-        return !progress.wasCanceled();
-      });
-    } catch (const EAppError& e) {
-      Prompts().ShowWarning(nullptr, QStringLiteral("TWAIN Error"), e.Message());
-      return;
-    }
+  try {
+    TScannerWait wait(this, QStringLiteral("Scanning..."));
+    scanned = AcquireOne(request, wait.Progress());
+  } catch (const EAppError& e) {
+    Prompts().ShowWarning(nullptr, kScannerCaption, e.Message());
+    return;
   }
   if (!scanned || scanned->isNull()) return;  // cancelled
   TDecodedPicture picture;
@@ -77,26 +173,32 @@ void TMainForm::miScanClick() {
 }
 
 void TMainForm::miSourceClick() {
-  std::vector<TScanSource> sources;
+  std::optional<std::vector<TScanSource>> sources;
   try {
-    sources = ScanSources();
+    TScannerWait wait(this, QStringLiteral("Looking for scanners..."));
+    sources = ScanSources(wait.Wait());
   } catch (const EAppError& e) {
-    Prompts().ShowWarning(nullptr, QStringLiteral("TWAIN Error"), e.Message());
+    Prompts().ShowWarning(nullptr, kScannerCaption, e.Message());
     return;
   }
-  if (sources.empty()) {
-    Prompts().ShowWarning(nullptr, QStringLiteral("TWAIN Error"),
-                          QStringLiteral("No scanner found"));
+  if (!sources) return;  // cancelled
+  // A scanner attached since the start is found here.
+  miScan->setEnabled(!sources->empty());
+  if (sources->empty()) {
+    Prompts().ShowWarning(nullptr, kScannerCaption, QStringLiteral("No scanner found"));
     return;
   }
   QStringList names;
   int current = 0;
-  for (const TScanSource& source : sources) {
+  for (const TScanSource& source : *sources) {
     if (source.Name == SelectedScanSource()) current = static_cast<int>(names.size());
     names << QStringLiteral("%1 %2 (%3)").arg(source.Vendor, source.Model, source.Name);
   }
   const auto chosen = Prompts().ChooseItem(this, QStringLiteral("Select Source"), names, current);
-  if (chosen && *chosen >= 0) SelectScanSource(sources[static_cast<size_t>(*chosen)].Name);
+  if (!chosen || *chosen < 0 || *chosen >= static_cast<int>(sources->size())) return;
+  const QString name = (*sources)[static_cast<size_t>(*chosen)].Name;
+  SelectScanSource(name);
+  WriteScanSource(*FIni, name);
 }
 
 void TMainForm::TakeOverPicture(TDecodedPicture picture, const QString& title,
@@ -121,11 +223,11 @@ void TMainForm::TakeOverPicture(TDecodedPicture picture, const QString& title,
   ApplyAdjustments();
   ShowPictureInfo(title, name);
   btnStretchClick();
+  ClearUndoHistory();  // the changes made on the last picture are not this one's to undo
 }
 
 void TMainForm::EnablePictureCommands() {
-  SetButtonEnabled(btnSaveData, false);
-  miSaveData->setEnabled(false);
+  FollowPointCount();  // the points stay with a new picture, and so do their commands
   for (QToolButton* b : {btnStretch, btnAxisSet, btnRegSet, btnDigital, btnClear})
     SetButtonEnabled(b, true);
   for (QAction* a : {miStretch, miAxisSet, miDigitize, miHideImage}) a->setEnabled(true);

@@ -1,7 +1,14 @@
 #include "picture/PictureFormats.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include "base/AppError.h"
 #include "picture/formats/Bmp.h"
@@ -101,21 +108,126 @@ TDecodedPicture DecodePicture(const QByteArray& bytes, const QString& extension,
   return picture;
 }
 
-TDecodedPicture LoadPictureFile(const QString& path, int pixelsPerInch) {
+namespace {
+
+// Bytes read first, before the rest of a file: enough for every format's signature and fixed
+// headers.
+constexpr qsizetype kSignatureBytes = 4096;
+
+uint32_t LittleEndian32(const QByteArray& bytes, qsizetype at) {
+  const auto* p = reinterpret_cast<const uint8_t*>(bytes.constData()) + at;
+  return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
+}
+
+// Whether the first bytes of a file could open a file of the decoder's format: the same test
+// each decoder makes first. A file that fails it is refused without reading the rest.
+bool HasPictureSignature(TPictureDecoder decoder, const QByteArray& head) {
+  switch (decoder) {
+    case TPictureDecoder::Metafile:
+      return (head.size() >= 4 && LittleEndian32(head, 0) == 0x9AC6CDD7) ||
+             (head.size() >= 44 && LittleEndian32(head, 0) == 1 &&
+              LittleEndian32(head, 40) == 0x464D4520);
+    case TPictureDecoder::Icon:
+      return head.size() >= 4 && head[0] == 0 && head[1] == 0 && (head[2] == 1 || head[2] == 2) &&
+             head[3] == 0;
+    case TPictureDecoder::Bitmap:
+      return head.startsWith("BM");
+    case TPictureDecoder::Jpeg:
+      return head.startsWith("\xFF\xD8");
+    case TPictureDecoder::Tiff:
+      return head.startsWith(QByteArray("II*\0", 4)) || head.startsWith(QByteArray("MM\0*", 4)) ||
+             head.startsWith(QByteArray("II+\0", 4)) || head.startsWith(QByteArray("MM\0+", 4));
+    case TPictureDecoder::Pcx:
+      return head.startsWith('\x0A');
+    case TPictureDecoder::Gif:
+      return head.startsWith("GIF");
+    case TPictureDecoder::Png:
+      return head.startsWith("\x89PNG\r\n\x1A\n");
+  }
+  return false;
+}
+
+// A file descriptor closed when it goes out of scope.
+class TFileHandle {
+ public:
+  explicit TFileHandle(int fd) : FFd(fd) {}
+  ~TFileHandle() {
+    if (FFd >= 0) ::close(FFd);
+  }
+  TFileHandle(const TFileHandle&) = delete;
+  TFileHandle& operator=(const TFileHandle&) = delete;
+  int Fd() const { return FFd; }
+
+ private:
+  int FFd;
+};
+
+QString SystemError(int error) {
+  return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// Appends up to `count` bytes from the file; fewer only at the file's end. Reads into the room
+// already reserved first, so that a file of the expected size is never copied.
+void ReadInto(QByteArray& bytes, int fd, qint64 count, const QString& path) {
+  constexpr qint64 kChunk = qint64{1} << 20;
+  while (count > 0) {
+    const qsizetype before = bytes.size();
+    const qint64 room = bytes.capacity() - before;
+    const qint64 chunk = std::min(count, room > 0 ? std::min(room, kChunk) : kChunk);
+    bytes.resize(before + static_cast<qsizetype>(chunk));
+    const ssize_t got = ::read(fd, bytes.data() + before, static_cast<size_t>(chunk));
+    const int error = errno;
+    bytes.resize(before + std::max<qsizetype>(got, 0));
+    if (got < 0 && error == EINTR) continue;
+    if (got < 0)
+      throw EAppError(QStringLiteral("Cannot read file \"%1\". %2").arg(path, SystemError(error)));
+    if (got == 0) return;
+    count -= got;
+  }
+}
+
+}  // namespace
+
+QByteArray ReadPictureFile(const QString& path, qint64 maxBytes) {
   const QString extension = QFileInfo(path).suffix();
   // The extension decides before the file is touched, as an unknown one cannot be read anyway.
-  if (!FindPictureDecoder(extension))
+  const auto decoder = FindPictureDecoder(extension);
+  if (!decoder)
     throw EInvalidGraphic(QStringLiteral("Unknown picture file extension (.%1)").arg(extension));
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly))
-    throw EAppError(QStringLiteral("Cannot open file \"%1\". %2").arg(path, file.errorString()));
-  // Decoders refuse sizes past the picture budget; a file far beyond what such a picture could
-  // take is not read into memory at all.
-  constexpr qint64 kMaxFileBytes = qint64{2} * 1024 * 1024 * 1024;
-  if (file.size() > kMaxFileBytes)
-    throw EInvalidGraphic(QStringLiteral("Picture file is too large (%1 bytes)").arg(file.size()));
-  const QByteArray bytes = file.readAll();
-  if (bytes.size() != file.size())
-    throw EAppError(QStringLiteral("Cannot read file \"%1\". %2").arg(path, file.errorString()));
-  return DecodePicture(bytes, extension, pixelsPerInch);
+  // Opened without waiting, so that a pipe named like a picture cannot block the caller; only a
+  // regular file is read on: a pipe or a device (a link to /dev/zero) has no size to trust and
+  // may never end.
+  const TFileHandle file(
+      ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  if (file.Fd() < 0) {
+    const int error = errno;
+    throw EAppError(QStringLiteral("Cannot open file \"%1\". %2").arg(path, SystemError(error)));
+  }
+  struct stat status {};
+  if (::fstat(file.Fd(), &status) != 0 || !S_ISREG(status.st_mode))
+    throw EAppError(QStringLiteral("Cannot open file \"%1\". It is not a regular file").arg(path));
+  ::fcntl(file.Fd(), F_SETFL, ::fcntl(file.Fd(), F_GETFL) & ~O_NONBLOCK);
+  if (status.st_size > maxBytes)
+    throw EInvalidGraphic(
+        QStringLiteral("Picture file is too large (%1 bytes)").arg(qint64{status.st_size}));
+
+  // The signature first: a large file of another kind is refused after a few bytes. When the
+  // signature does not match, the decoder refuses the first bytes with its own message.
+  QByteArray bytes;
+  ReadInto(bytes, file.Fd(), std::min<qint64>(kSignatureBytes, maxBytes + 1), path);
+  if (bytes.size() == kSignatureBytes && !HasPictureSignature(*decoder, bytes))
+    DecodePicture(bytes, extension, 96);
+  // The size may have grown since it was taken, or a special regular file may report none:
+  // never more than the limit is kept. One byte past the size tells the end.
+  bytes.reserve(static_cast<qsizetype>(std::min<qint64>(status.st_size, maxBytes) + 1));
+  ReadInto(bytes, file.Fd(), maxBytes + 1 - bytes.size(), path);
+  if (bytes.size() > maxBytes)
+    throw EInvalidGraphic(
+        QStringLiteral("Picture file is too large (more than %1 bytes)").arg(maxBytes));
+  return bytes;
+}
+
+TDecodedPicture LoadPictureFile(const QString& path, int pixelsPerInch) {
+  const QByteArray bytes = ReadPictureFile(path, kMaxPictureFileBytes);
+  return DecodePicture(bytes, QFileInfo(path).suffix(), pixelsPerInch);
 }

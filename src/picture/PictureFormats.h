@@ -35,6 +35,16 @@ struct TDecodedPicture {
   QImage Rendered;
 };
 
+// Picture files past this size are not read: no decoder accepts a picture that large.
+constexpr qint64 kMaxPictureFileBytes = qint64{2} * 1024 * 1024 * 1024;
+
+// Reads a picture file for the decoder its extension names. Raises "Unknown picture file
+// extension (.%s)" before touching the file, refuses what is not a regular file (a pipe, a
+// device) without waiting on it, refuses files past maxBytes without reading more than
+// maxBytes + 1 bytes, and refuses a file whose first bytes are not its format's signature with
+// the decoder's own message before reading the rest.
+QByteArray ReadPictureFile(const QString& path, qint64 maxBytes);
+
 // Reads and decodes a picture file by its extension. Raises "Unknown picture file extension
 // (.%s)" for an extension not in the list, and the decoder's message for a file it rejects.
 // Nothing is returned unless the whole picture decoded.

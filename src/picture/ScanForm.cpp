@@ -62,7 +62,7 @@ TScanForm::TScanForm(QWidget* parent, const QString& sourceTitle,
     control->setObjectName(option.Name);
     control->setToolTip(option.Description);
     form->addRow(option.Title.isEmpty() ? option.Name : option.Title, control);
-    FFields.push_back({option, read});
+    FFields.push_back({option, read, read()});
   }
   auto* inner = new QWidget;
   inner->setLayout(form);
@@ -84,7 +84,7 @@ std::vector<TScanSetting> TScanForm::Settings() const {
   std::vector<TScanSetting> settings;
   for (const Field& field : FFields) {
     const QString value = field.Read();
-    if (value != field.Option.Value) settings.push_back({field.Option.Name, value});
+    if (value != field.Shown) settings.push_back({field.Option.Name, value});
   }
   return settings;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <functional>
 #include <vector>
 
 #include "picture/Scanner.h"
@@ -13,12 +14,15 @@ class TScanForm : public QDialog {
   TScanForm(QWidget* parent, const QString& sourceTitle, const std::vector<TScanOption>& options);
 
   // The values to apply, in the order the device listed them, only those the user changed.
+  // A field is compared with what it showed at first, in its own form: a scanner's "0" shown as
+  // "0.00" is no change.
   std::vector<TScanSetting> Settings() const;
 
  private:
   struct Field {
     TScanOption Option;
     std::function<QString()> Read;
+    QString Shown;  // what Read gave when the dialog was built
   };
   std::vector<Field> FFields;
 };

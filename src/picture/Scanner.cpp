@@ -7,19 +7,20 @@
 #include <sane/sane.h>
 
 #include <algorithm>
-#include <atomic>
-#include <condition_variable>
 #include <cstring>
-#include <mutex>
+#include <set>
 #include <thread>
 #endif
 
 namespace {
 
-enum class TAvailability { Untested, Present, Absent };
-
-TAvailability gAvailability = TAvailability::Untested;
+// Read and written by the calling thread only; a call takes its value along to the scanner
+// thread.
 QString gSelectedSource;
+
+QString RequestedSource(const QString& source) {
+  return source.isEmpty() ? gSelectedSource : source;
+}
 
 }  // namespace
 
@@ -94,10 +95,9 @@ class TSaneSession {
     return sources;
   }
 
-  // The requested source, else the selected one, else the first one listed.
-  QString Resolve(const QString& requested) const {
-    if (!requested.isEmpty()) return requested;
-    if (!gSelectedSource.isEmpty()) return gSelectedSource;
+  // The named source, else the first one listed.
+  QString Resolve(const QString& name) const {
+    if (!name.isEmpty()) return name;
     const std::vector<TScanSource> sources = Devices();
     if (sources.empty()) throw EAppError(QStringLiteral("No scanner found"));
     return sources.front().Name;
@@ -137,50 +137,60 @@ class TSaneDevice {
     return options;
   }
 
-  void Apply(const TScanSetting& setting) {
-    SANE_Int index = 0;
-    const SANE_Option_Descriptor* d = Find(setting.Name, &index);
-    if (d == nullptr || !Usable(d))
-      throw EAppError(QStringLiteral("Scanner option \"%1\" cannot be set").arg(setting.Name));
-    const auto refused = [&] {
-      return EAppError(QStringLiteral("Scanner option \"%1\" does not accept \"%2\"")
-                           .arg(setting.Name, setting.Value));
-    };
+  // Applies the settings in order (see TScanSetting for which ones are passed over).
+  void ApplyAll(const std::vector<TScanSetting>& settings) {
+    std::set<QString> activeAtStart;
+    for (const TScanOption& option : Options()) activeAtStart.insert(option.Name);
+    for (const TScanSetting& setting : settings) {
+      SANE_Int index = 0;
+      const SANE_Option_Descriptor* d = Find(setting.Name, &index);
+      if (d == nullptr || !Usable(d)) {
+        if (setting.Remembered || (d != nullptr && activeAtStart.count(setting.Name) > 0)) continue;
+        throw EAppError(QStringLiteral("Scanner option \"%1\" cannot be set").arg(setting.Name));
+      }
+      if (!Apply(index, d, setting.Value) && !setting.Remembered)
+        throw EAppError(QStringLiteral("Scanner option \"%1\" does not accept \"%2\"")
+                            .arg(setting.Name, setting.Value));
+    }
+  }
+
+ private:
+  // False when the value does not suit the option or the scanner refuses it.
+  bool Apply(SANE_Int index, const SANE_Option_Descriptor* d, const QString& text) {
     std::vector<SANE_Word> value(static_cast<size_t>(d->size + 3) / 4 + 1, 0);
     void* data = value.data();
     bool ok = true;
     switch (d->type) {
       case SANE_TYPE_BOOL: {
-        const QString v = setting.Value.trimmed().toLower();
+        const QString v = text.trimmed().toLower();
         ok = v == u"1" || v == u"0" || v == u"true" || v == u"false";
         value[0] = (v == u"1" || v == u"true") ? SANE_TRUE : SANE_FALSE;
         break;
       }
       case SANE_TYPE_INT:
-        value[0] = setting.Value.trimmed().toInt(&ok);
+        value[0] = text.trimmed().toInt(&ok);
         break;
       case SANE_TYPE_FIXED: {
-        const double v = setting.Value.trimmed().toDouble(&ok);
+        const double v = text.trimmed().toDouble(&ok);
         ok = ok && v > -32767.0 && v < 32767.0;
         if (ok) value[0] = SANE_FIX(v);
         break;
       }
       case SANE_TYPE_STRING: {
-        const QByteArray text = setting.Value.toUtf8();
-        ok = text.size() < d->size;
-        if (ok) std::memcpy(value.data(), text.constData(), static_cast<size_t>(text.size()));
+        const QByteArray bytes = text.toUtf8();
+        ok = bytes.size() < d->size;
+        if (ok) std::memcpy(value.data(), bytes.constData(), static_cast<size_t>(bytes.size()));
         break;
       }
       default:
         data = nullptr;  // a button takes no value
     }
-    if (!ok) throw refused();
+    if (!ok) return false;
     SANE_Int info = 0;
-    if (sane_control_option(FHandle, index, SANE_ACTION_SET_VALUE, data, &info) != SANE_STATUS_GOOD)
-      throw refused();
+    return sane_control_option(FHandle, index, SANE_ACTION_SET_VALUE, data, &info) ==
+           SANE_STATUS_GOOD;
   }
 
- private:
   SANE_Int OptionCount() const {
     SANE_Int count = 0;
     if (sane_control_option(FHandle, 0, SANE_ACTION_GET_VALUE, &count, nullptr) != SANE_STATUS_GOOD)
@@ -276,47 +286,47 @@ class TSaneDevice {
   SANE_Handle FHandle = nullptr;
 };
 
-// A started scan. A watchdog thread cancels it when the time limit passes, which makes a
-// blocked read return; the interface allows cancelling from another context for this.
-// Destruction stops the watchdog and ends the scan at the device.
-class TActiveScan {
+// A started scan, ended at the device (sane_cancel) on destruction. Some backends (the
+// virtual test device among them) run a reader thread per scan and stop it asynchronously in
+// sane_cancel, or as their read hands over a frame's last byte. A reader stopped while it takes
+// or gives back memory leaves the allocator locked, and the backend never returns. Readers take
+// their memory as a scan starts and give it back after their last write, so the scan is ended
+// no sooner than a settling time after it started, and a frame's last byte is read on its own
+// once its reader has had time to finish. A reader still waiting to write when a scan is ended
+// early is beyond reach (the device ends it and stops it at once); a backend caught there is
+// left behind by the scanner thread.
+class TStartedScan {
  public:
-  TActiveScan(SANE_Handle handle, std::chrono::milliseconds limit)
-      : FHandle(handle), FWatchdog([this, limit] { Watch(limit); }) {}
-  ~TActiveScan() {
-    {
-      std::lock_guard<std::mutex> lock(FMutex);
-      FDone = true;
-    }
-    FWake.notify_all();
-    FWatchdog.join();
-    // After a complete scan some backends' reader threads are still tidying up; cancelling
-    // them in that moment can leave one stuck inside the allocator (seen with the test
-    // device). A short grace lets them finish first.
-    if (FCompleted) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  explicit TStartedScan(SANE_Handle handle) : FHandle(handle) {}
+  ~TStartedScan() {
+    std::this_thread::sleep_until(FStarted + kStartSettle);
     sane_cancel(FHandle);
   }
-  TActiveScan(const TActiveScan&) = delete;
-  TActiveScan& operator=(const TActiveScan&) = delete;
+  TStartedScan(const TStartedScan&) = delete;
+  TStartedScan& operator=(const TStartedScan&) = delete;
 
-  bool Expired() const { return FExpired.load(); }
-  void MarkCompleted() { FCompleted = true; }
+  SANE_Status Start() {
+    const SANE_Status status = sane_start(FHandle);
+    FStarted = std::chrono::steady_clock::now();
+    return status;
+  }
+
+  // How much of the frame's remaining bytes to ask for next; waits before the last byte.
+  static SANE_Int NextRead(int64_t remaining) {
+    if (remaining <= 0) return kReadChunk;
+    if (remaining == 1) {
+      std::this_thread::sleep_for(kLastByteSettle);
+      return 1;
+    }
+    return static_cast<SANE_Int>(std::min<int64_t>(remaining - 1, kReadChunk));
+  }
 
  private:
-  void Watch(std::chrono::milliseconds limit) {
-    std::unique_lock<std::mutex> lock(FMutex);
-    if (FWake.wait_for(lock, limit, [this] { return FDone; })) return;
-    FExpired = true;
-    sane_cancel(FHandle);
-  }
+  static constexpr auto kStartSettle = std::chrono::milliseconds(50);
+  static constexpr auto kLastByteSettle = std::chrono::milliseconds(10);
 
   SANE_Handle FHandle;
-  std::mutex FMutex;
-  std::condition_variable FWake;
-  bool FDone = false;
-  std::atomic<bool> FExpired{false};
-  bool FCompleted = false;
-  std::thread FWatchdog;  // last: starts once the members above exist
+  std::chrono::steady_clock::time_point FStarted{};  // the clock's epoch until a scan starts
 };
 
 TScanFrame ToFrame(const SANE_Parameters& p) {
@@ -350,41 +360,42 @@ TScanFrame ToFrame(const SANE_Parameters& p) {
   return frame;
 }
 
-[[noreturn]] void FailTimeLimit(std::chrono::milliseconds limit) {
-  throw EAppError(QStringLiteral("Scanner error: the scan did not finish within %1 seconds")
+[[noreturn]] void FailTimeLimit(const char* what, std::chrono::milliseconds limit) {
+  throw EAppError(QStringLiteral("Scanner error: %1 within %2 seconds")
+                      .arg(QLatin1String(what))
                       .arg(static_cast<double>(limit.count()) / 1000.0));
 }
 
-}  // namespace
-
-bool ScannerSupportBuilt() {
-  return true;
-}
-
-bool ProbeScanner() {
-  try {
-    TSaneSession session;
-    return !session.Devices().empty();
-  } catch (const EAppError&) {
-    return false;
+// Runs a call on the scanner thread; nothing when the caller stopped it or the scanner
+// cancelled.
+template <typename T>
+std::optional<T> RunScannerCall(std::function<std::optional<T>(TScanJobControl&)> call,
+                                const TScanWait& wait, const char* timeLimitText) {
+  auto result = std::make_shared<std::optional<T>>();
+  const TScanJobEnd end = ScannerThread().Run(
+      [call = std::move(call), result](TScanJobControl& control) {
+        *result = call(control);
+        return result->has_value();
+      },
+      wait);
+  switch (end) {
+    case TScanJobEnd::Done:
+      return std::move(*result);
+    case TScanJobEnd::TimedOut:
+      FailTimeLimit(timeLimitText, wait.TimeLimit);
+    default:
+      return std::nullopt;
   }
 }
 
-std::vector<TScanSource> ScanSources() {
-  TSaneSession session;
-  return session.Devices();
-}
+constexpr const char* kNoAnswer = "the scanner did not answer";
 
-std::vector<TScanOption> ScanOptions(const QString& source) {
+// One picture, on the scanner thread; nothing when stopped or cancelled at the scanner.
+std::optional<QImage> Acquire(const QString& source, const std::vector<TScanSetting>& settings,
+                              TScanJobControl& control) {
   TSaneSession session;
   TSaneDevice device(session.Resolve(source));
-  return device.Options();
-}
-
-std::optional<QImage> AcquireOne(const TScanRequest& request, const TScanProgressFn& progress) {
-  TSaneSession session;
-  TSaneDevice device(session.Resolve(request.Source));
-  for (const TScanSetting& setting : request.Settings) device.Apply(setting);
+  device.ApplyAll(settings);
 
   // A document feeder is drained page by page; the last page is the picture.
   bool feeder = false;
@@ -395,52 +406,124 @@ std::optional<QImage> AcquireOne(const TScanRequest& request, const TScanProgres
   constexpr int kMostPages = 1000;
 
   const SANE_Handle handle = device.Handle();
-  TActiveScan scan(handle, request.TimeLimit);
+  TStartedScan scan(handle);
   std::vector<uint8_t> buffer(kReadChunk);
   std::optional<QImage> last;
   for (int page = 0; page < kMostPages; ++page) {
     TScanAssembler assembler;
     const auto report = [&] {
-      return !progress ||
-             progress(TScanProgress{assembler.FrameIndex(), assembler.FramesExpected(),
-                                    assembler.FrameBytes(), assembler.ExpectedFrameBytes()});
+      control.Report(TScanProgress{assembler.FrameIndex(), assembler.FramesExpected(),
+                                   assembler.FrameBytes(), assembler.ExpectedFrameBytes()});
     };
     while (!assembler.Complete()) {
-      SANE_Status status = sane_start(handle);
-      if (scan.Expired()) FailTimeLimit(request.TimeLimit);
+      if (control.StopRequested()) return std::nullopt;
+      SANE_Status status = scan.Start();
       if (status == SANE_STATUS_CANCELLED) return std::nullopt;
       // The feeder ran out after at least one page: the last page is the picture.
-      if (status == SANE_STATUS_NO_DOCS && last) {
-        scan.MarkCompleted();
-        return last;
-      }
+      if (status == SANE_STATUS_NO_DOCS && last) return last;
       if (status != SANE_STATUS_GOOD) FailScan(status);
       SANE_Parameters parameters{};
       status = sane_get_parameters(handle, &parameters);
       if (status != SANE_STATUS_GOOD) FailScan(status);
       assembler.BeginFrame(ToFrame(parameters));
-      if (!report()) return std::nullopt;
+      report();
+      const int64_t expected = assembler.ExpectedFrameBytes();
       for (;;) {
+        if (control.StopRequested()) return std::nullopt;
+        const SANE_Int wanted =
+            TStartedScan::NextRead(expected < 0 ? -1 : expected - assembler.FrameBytes());
         SANE_Int length = 0;
-        status = sane_read(handle, buffer.data(), kReadChunk, &length);
-        if (scan.Expired()) FailTimeLimit(request.TimeLimit);
+        status = sane_read(handle, buffer.data(), wanted, &length);
         if (status == SANE_STATUS_EOF) break;
         if (status == SANE_STATUS_CANCELLED) return std::nullopt;
         if (status != SANE_STATUS_GOOD) FailScan(status);
-        if (length < 0 || length > kReadChunk)
+        if (length < 0 || length > wanted)
           throw EInvalidGraphic(QStringLiteral("Scanner returned a read of %1 bytes").arg(length));
         assembler.Feed(buffer.data(), static_cast<size_t>(length));
         // A read may return nothing yet; do not spin on it.
         if (length == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        if (!report()) return std::nullopt;
+        report();
       }
       assembler.EndFrame();
     }
     last = assembler.TakePicture();
     if (!feeder) break;
   }
-  scan.MarkCompleted();
   return last;
+}
+
+}  // namespace
+
+bool ScannerSupportBuilt() {
+  return true;
+}
+
+std::shared_future<TScannerProbe> ProbeScannerInBackground() {
+  auto answer = std::make_shared<std::promise<TScannerProbe>>();
+  std::shared_future<TScannerProbe> future = answer->get_future().share();
+  const bool queued = ScannerThread().Post(
+      [answer](TScanJobControl&) {
+        TScannerProbe probe;
+        try {
+          TSaneSession session;
+          probe.InterfaceStarts = true;
+          probe.Sources = session.Devices();
+        } catch (const EAppError&) {
+          // The interface does not start, or lists nothing.
+        }
+        answer->set_value(std::move(probe));
+        return true;
+      },
+      std::chrono::minutes(1), std::chrono::seconds(5));
+  if (!queued) answer->set_value(TScannerProbe{});
+  return future;
+}
+
+bool ProbeScanner() {
+  try {
+    const auto sources = ScanSources();
+    return sources && !sources->empty();
+  } catch (const EAppError&) {
+    return false;
+  }
+}
+
+bool ScannerResponding() {
+  return ScannerThread().Responding();
+}
+
+std::optional<std::vector<TScanSource>> ScanSources(const TScanWait& wait) {
+  return RunScannerCall<std::vector<TScanSource>>(
+      [](TScanJobControl&) -> std::optional<std::vector<TScanSource>> {
+        TSaneSession session;
+        return session.Devices();
+      },
+      wait, kNoAnswer);
+}
+
+std::optional<TScanOptions> ScanOptions(const QString& source,
+                                        const std::vector<TScanSetting>& settings,
+                                        const TScanWait& wait) {
+  return RunScannerCall<TScanOptions>(
+      [source = RequestedSource(source),
+       settings](TScanJobControl&) -> std::optional<TScanOptions> {
+        TSaneSession session;
+        TScanOptions result;
+        result.Source = session.Resolve(source);
+        TSaneDevice device(result.Source);
+        device.ApplyAll(settings);
+        result.Options = device.Options();
+        return result;
+      },
+      wait, kNoAnswer);
+}
+
+std::optional<QImage> AcquireOne(const TScanRequest& request, const TScanProgressFn& progress) {
+  const TScanWait wait{progress, request.TimeLimit, request.StopGrace};
+  return RunScannerCall<QImage>(
+      [source = RequestedSource(request.Source), settings = request.Settings](
+          TScanJobControl& control) { return Acquire(source, settings, control); },
+      wait, "the scan did not finish");
 }
 
 #else  // no scanner interface in this build
@@ -453,15 +536,26 @@ bool ScannerSupportBuilt() {
   return false;
 }
 
+std::shared_future<TScannerProbe> ProbeScannerInBackground() {
+  std::promise<TScannerProbe> answer;
+  answer.set_value(TScannerProbe{});
+  return answer.get_future().share();
+}
+
 bool ProbeScanner() {
   return false;
 }
 
-std::vector<TScanSource> ScanSources() {
+bool ScannerResponding() {
+  return true;
+}
+
+std::optional<std::vector<TScanSource>> ScanSources(const TScanWait&) {
   throw EAppError(kNotAvailable);
 }
 
-std::vector<TScanOption> ScanOptions(const QString&) {
+std::optional<TScanOptions> ScanOptions(const QString&, const std::vector<TScanSetting>&,
+                                        const TScanWait&) {
   throw EAppError(kNotAvailable);
 }
 
@@ -470,12 +564,6 @@ std::optional<QImage> AcquireOne(const TScanRequest&, const TScanProgressFn&) {
 }
 
 #endif
-
-bool ScannerPresent() {
-  if (gAvailability == TAvailability::Untested)
-    gAvailability = ProbeScanner() ? TAvailability::Present : TAvailability::Absent;
-  return gAvailability == TAvailability::Present;
-}
 
 QString SelectedScanSource() {
   return gSelectedSource;

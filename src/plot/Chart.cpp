@@ -5,6 +5,7 @@
 #include <QPainterPath>
 #include <cmath>
 
+#include "plot/LogTicks.h"
 #include "plot/NumberPattern.h"
 
 namespace {
@@ -59,13 +60,18 @@ std::vector<double> TChart::Ticks(const TChartAxis& axis, int length, int labelS
   }
   const double first = std::ceil(axis.Minimum / step - 1e-9) * step;
   for (double v = first; v <= axis.Maximum + step * 1e-9 && ticks.size() < kMostTicks;
-       v = first + step * static_cast<double>(ticks.size()))
-    ticks.push_back(std::fabs(v) < step * 1e-12 ? 0 : v);
+       v = first + step * static_cast<double>(ticks.size())) {
+    const double tick = std::fabs(v) < step * 1e-12 ? 0 : v;
+    // Values too large for the step to change them would repeat the same tick.
+    if (!ticks.empty() && !(tick > ticks.back())) break;
+    ticks.push_back(tick);
+  }
   return ticks;
 }
 
 QString TChart::AxisLabel(bool xAxis, double value) const {
   const TChartAxis& axis = xAxis ? BottomAxis : LeftAxis;
+  if (axis.Log) return LogAxisLabel(value);
   return FormatNumberPattern(value, axis.AxisValuesFormat);
 }
 
@@ -84,11 +90,25 @@ TChart::Layout TChart::ComputeLayout() const {
   a.T = marginY + titleHeight;
   a.PW = std::max(0, width() - a.L - marginX - labelRoom / 2);
   a.PH = std::max(0, height() - a.T - marginY - bottomLabels);
-  layout.yTicks = Ticks(LeftAxis, a.PH, metrics.height() * 2);
+  if (LeftAxis.Log) {
+    const TLogTicks t =
+        LogAxisTicks(LeftAxis.Minimum, LeftAxis.Maximum, a.PH, metrics.height() * 2);
+    layout.yTicks = t.Major;
+    layout.yMinor = t.Minor;
+  } else {
+    layout.yTicks = Ticks(LeftAxis, a.PH, metrics.height() * 2);
+  }
   int xLabelWidth = metrics.horizontalAdvance(AxisLabel(true, BottomAxis.Minimum));
   xLabelWidth =
       std::max(xLabelWidth, metrics.horizontalAdvance(AxisLabel(true, BottomAxis.Maximum)));
-  layout.xTicks = Ticks(BottomAxis, a.PW, xLabelWidth * 3 / 2 + 8);
+  if (BottomAxis.Log) {
+    const TLogTicks t =
+        LogAxisTicks(BottomAxis.Minimum, BottomAxis.Maximum, a.PW, xLabelWidth * 3 / 2 + 8);
+    layout.xTicks = t.Major;
+    layout.xMinor = t.Minor;
+  } else {
+    layout.xTicks = Ticks(BottomAxis, a.PW, xLabelWidth * 3 / 2 + 8);
+  }
   return layout;
 }
 
@@ -102,16 +122,16 @@ std::vector<double> TChart::MajorTicks(bool xAxis) const {
 }
 
 int TChart::XToPixel(long double x) const {
-  return ValueToPlotX(x, BottomAxis.Minimum, BottomAxis.Maximum, PlotArea());
+  return ValueToPlotX(x, BottomAxis.Minimum, BottomAxis.Maximum, PlotArea(), BottomAxis.Log);
 }
 int TChart::YToPixel(long double y) const {
-  return ValueToPlotY(y, LeftAxis.Minimum, LeftAxis.Maximum, PlotArea());
+  return ValueToPlotY(y, LeftAxis.Minimum, LeftAxis.Maximum, PlotArea(), LeftAxis.Log);
 }
 long double TChart::PixelToX(int px) const {
-  return PlotXToValue(px, BottomAxis.Minimum, BottomAxis.Maximum, PlotArea());
+  return PlotXToValue(px, BottomAxis.Minimum, BottomAxis.Maximum, PlotArea(), BottomAxis.Log);
 }
 long double TChart::PixelToY(int py) const {
-  return PlotYToValue(py, LeftAxis.Minimum, LeftAxis.Maximum, PlotArea());
+  return PlotYToValue(py, LeftAxis.Minimum, LeftAxis.Maximum, PlotArea(), LeftAxis.Log);
 }
 
 QRect TChart::RegionRect() const {
@@ -122,8 +142,8 @@ QRect TChart::RegionRect() const {
 TChartSeries TChart::SeriesAt(const QPoint& pos, int* index) const {
   const TPlotArea area = PlotArea();
   auto at = [&](double x, double y) {
-    return QPointF(ValueToPlotX(x, BottomAxis.Minimum, BottomAxis.Maximum, area),
-                   ValueToPlotY(y, LeftAxis.Minimum, LeftAxis.Maximum, area));
+    return QPointF(ValueToPlotX(x, BottomAxis.Minimum, BottomAxis.Maximum, area, BottomAxis.Log),
+                   ValueToPlotY(y, LeftAxis.Minimum, LeftAxis.Maximum, area, LeftAxis.Log));
   };
   const QPointF p(pos);
   if (AxisMarkersVisible)
@@ -179,9 +199,11 @@ void TChart::Render(QPainter& painter) const {
   const QFontMetrics metrics = fontMetrics();
   // Grid lines and ticks.
   auto xPixel = [&](double v) {
-    return ValueToPlotX(v, BottomAxis.Minimum, BottomAxis.Maximum, a);
+    return ValueToPlotX(v, BottomAxis.Minimum, BottomAxis.Maximum, a, BottomAxis.Log);
   };
-  auto yPixel = [&](double v) { return ValueToPlotY(v, LeftAxis.Minimum, LeftAxis.Maximum, a); };
+  auto yPixel = [&](double v) {
+    return ValueToPlotY(v, LeftAxis.Minimum, LeftAxis.Maximum, a, LeftAxis.Log);
+  };
   painter.setPen(QPen(ToQColor(BottomAxis.GridColor), 1, Qt::DotLine));
   for (double v : layout.xTicks) painter.drawLine(xPixel(v), a.T, xPixel(v), a.T + a.PH);
   painter.setPen(QPen(ToQColor(LeftAxis.GridColor), 1, Qt::DotLine));
@@ -189,10 +211,23 @@ void TChart::Render(QPainter& painter) const {
   painter.setPen(QPen(Qt::black, 1));
   painter.drawRect(area.adjusted(0, 0, -1, -1));
   auto minorTicks = [&](const std::vector<double>& ticks, bool x) {
+    const TChartAxis& scale = x ? BottomAxis : LeftAxis;
+    if (scale.Log) {
+      for (double v : x ? layout.xMinor : layout.yMinor) {
+        if (x)
+          painter.drawLine(xPixel(v), a.T + a.PH, xPixel(v), a.T + a.PH + kTickLength / 2);
+        else
+          painter.drawLine(a.L - kTickLength / 2, yPixel(v), a.L, yPixel(v));
+      }
+      return;
+    }
     if (ticks.size() < 2) return;
     const double step = ticks[1] - ticks[0];
     const TChartAxis& axis = x ? BottomAxis : LeftAxis;
-    for (double major = ticks.front() - step; major <= ticks.back(); major += step)
+    // Counted from the ticks, never summed: a step too small for the values' size would not
+    // move a sum.
+    for (size_t k = 0; k <= ticks.size(); ++k) {
+      const double major = k == 0 ? ticks.front() - step : ticks[k - 1];
       for (int m = 1; m <= kMinorTicks; ++m) {
         const double v = major + step * m / (kMinorTicks + 1);
         if (v < axis.Minimum || v > axis.Maximum) continue;
@@ -201,6 +236,7 @@ void TChart::Render(QPainter& painter) const {
         else
           painter.drawLine(a.L - kTickLength / 2, yPixel(v), a.L, yPixel(v));
       }
+    }
   };
   minorTicks(layout.xTicks, true);
   minorTicks(layout.yTicks, false);
@@ -231,12 +267,20 @@ void TChart::Render(QPainter& painter) const {
       painter.setPen(QPen(ToQColor(srData.SeriesColor), srData.LineWidth));
       painter.drawPolyline(line);
     }
-    if (srData.PointsVisible) {
-      for (size_t i = 0; i < srData.Count(); ++i) {
+    for (size_t i = 0; i < srData.Count(); ++i) {
+      // Points filled in across a gap are hollow, and shown in every method: the user sees
+      // where the trace found nothing.
+      if (srData[i].Filled) {
+        painter.setPen(
+            QPen(ToQColor(srData.PointsVisible ? srData[i].Color : srData.SeriesColor), 1));
+        painter.setBrush(Qt::NoBrush);
+      } else if (srData.PointsVisible) {
         painter.setPen(QPen(Qt::black, 1));
         painter.setBrush(ToQColor(srData[i].Color));
-        painter.drawEllipse(line[static_cast<int>(i)], kMarkerRadius, kMarkerRadius);
+      } else {
+        continue;
       }
+      painter.drawEllipse(line[static_cast<int>(i)], kMarkerRadius, kMarkerRadius);
     }
   }
   if (AxisMarkersVisible) {
@@ -305,7 +349,10 @@ void TChart::mouseReleaseEvent(QMouseEvent* event) {
   if (OnMouseUp) OnMouseUp(event->button(), event->modifiers(), pos.x(), pos.y());
 }
 
-void TChart::mouseDoubleClickEvent(QMouseEvent*) {
+void TChart::mouseDoubleClickEvent(QMouseEvent* event) {
+  // The second press of a double click arrives only as this event: it is a press like any
+  // other (a quick second point, a quick second delete), then the double click.
+  mousePressEvent(event);
   if (OnDblClick) OnDblClick();
 }
 

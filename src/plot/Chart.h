@@ -91,6 +91,7 @@ class TChart : public QWidget {
   struct Layout {
     TPlotArea area;
     std::vector<double> xTicks, yTicks;
+    std::vector<double> xMinor, yMinor;  // a logarithmic axis's unlabelled ticks
   };
   Layout ComputeLayout() const;
   std::vector<double> Ticks(const TChartAxis& axis, int length, int labelSpan) const;

@@ -13,6 +13,7 @@ struct TChartAxis {
   double Increment = 0;
   QString AxisValuesFormat = QStringLiteral("#,##0.###");
   TColor GridColor = clBlue;
+  bool Log = false;  // logarithmic: equal distances are equal ratios (limits above zero)
 
   // Setting both limits puts the smaller first and keeps them at least 1e-10 apart.
   void SetMinMax(double a, double b) {

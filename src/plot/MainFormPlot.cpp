@@ -51,8 +51,8 @@ void TMainForm::btnStretchClick() {
       const TPlotArea area = Chart->PlotArea();
       const int hp = sbrHorizontal->isVisible() ? sbrHorizontal->value() : 0;
       const int vp = sbrVertical->isVisible() ? sbrVertical->value() : 0;
-      const TViewRange v =
-          OneToOneView(Extent(), FSourceDIB->Width(), FSourceDIB->RowCount, area, hp, vp);
+      const TViewRange v = OneToOneView(Extent(), FSourceDIB->Width(), FSourceDIB->RowCount, area,
+                                        hp, vp, Chart->BottomAxis.Log, Chart->LeftAxis.Log);
       Chart->BottomAxis.SetMinMax(static_cast<double>(v.XMin), static_cast<double>(v.XMax));
       WriteLimitFields(true, v.XMin, v.XMax);
       Chart->LeftAxis.SetMinMax(static_cast<double>(v.YMin), static_cast<double>(v.YMax));
@@ -105,9 +105,13 @@ void TMainForm::sbrHorizontalChange() {
   if (!HasPicture()) return;
   DrawPicture();
   FTrackExtents = 0;
-  const long double sx = XUnitsPerPixel();
+  // In scale values: on a logarithmic axis a scroll step is a ratio.
+  const bool log = Chart->BottomAxis.Log;
+  const TExtent e = ExtentToScale(Extent(), log, false);
+  const long double sx = ::XUnitsPerPixel(e, FSourceDIB->Width());
   const int hp = sbrHorizontal->value();
-  WriteLimitFields(true, FPicXMin + sx * hp, FPicXMax - sx * (sbrHorizontal->maximum() - hp));
+  WriteLimitFields(true, FromScale(e.XMin + sx * hp, log),
+                   FromScale(e.XMax - sx * (sbrHorizontal->maximum() - hp), log));
   FTrackExtents = 1;
 }
 
@@ -115,9 +119,12 @@ void TMainForm::sbrVerticalChange() {
   if (!HasPicture()) return;
   DrawPicture();
   FTrackExtents = 0;
-  const long double sy = YUnitsPerPixel();
+  const bool log = Chart->LeftAxis.Log;
+  const TExtent e = ExtentToScale(Extent(), false, log);
+  const long double sy = ::YUnitsPerPixel(e, FSourceDIB->RowCount);
   const int vp = sbrVertical->value();
-  WriteLimitFields(false, FPicYMin + sy * (sbrVertical->maximum() - vp), FPicYMax - sy * vp);
+  WriteLimitFields(false, FromScale(e.YMin + sy * (sbrVertical->maximum() - vp), log),
+                   FromScale(e.YMax - sy * vp, log));
   FTrackExtents = 1;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 // The rectangle inside the axes, in plot pixels.
@@ -14,16 +15,40 @@ struct TExtent {
 
 struct TViewRange {
   long double XMin, XMax, YMin, YMax;
+  bool LogX = false, LogY = false;  // logarithmic axes
 };
+
+// Logarithmic axes map values to pixels through log10 of the value (its "scale value"): equal
+// distances on the plot are equal ratios. Linear axes map the value itself.
+inline long double ToScale(long double value, bool log) {
+  return log ? std::log10(value) : value;
+}
+inline long double FromScale(long double scaled, bool log) {
+  return log ? std::pow(10.0L, scaled) : scaled;
+}
+// The extent with each edge value as its scale value (log10 on a logarithmic axis).
+TExtent ExtentToScale(const TExtent& extent, bool logX, bool logY);
+TExtent ExtentFromScale(const TExtent& scaled, bool logX, bool logY);
+
+// The data value of picture column c (row r from the bottom): the extent's edge values spread
+// linearly over the pixels in scale values. Linear axes give exactly XMin + c * (XMax - XMin) / W.
+long double ColumnToX(const TExtent& extent, long double column, int width, bool log);
+long double RowToY(const TExtent& extent, long double row, int height, bool log);
 
 // Axis value to plot pixel: start + round(offset * length / range) (y counts from the bottom
 // edge upwards). The quotient is held as a 64-bit float before rounding half to even; a zero
 // range or a quotient too large for 32 bits gives the axis centre.
-int ValueToPlotX(long double x, double minimum, double maximum, const TPlotArea& area);
-int ValueToPlotY(long double y, double minimum, double maximum, const TPlotArea& area);
+// On a logarithmic axis the offsets are those of the log10 values; a value at or below zero,
+// which such an axis cannot show, lies far off the area's low end.
+int ValueToPlotX(long double x, double minimum, double maximum, const TPlotArea& area,
+                 bool log = false);
+int ValueToPlotY(long double y, double minimum, double maximum, const TPlotArea& area,
+                 bool log = false);
 // Plot pixel to axis value, unrounded; 0 when the area has no width (height).
-long double PlotXToValue(int px, double minimum, double maximum, const TPlotArea& area);
-long double PlotYToValue(int py, double minimum, double maximum, const TPlotArea& area);
+long double PlotXToValue(int px, double minimum, double maximum, const TPlotArea& area,
+                         bool log = false);
+long double PlotYToValue(int py, double minimum, double maximum, const TPlotArea& area,
+                         bool log = false);
 
 // Units per picture pixel.
 inline long double XUnitsPerPixel(const TExtent& e, int width) {
@@ -37,10 +62,11 @@ inline long double YUnitsPerPixel(const TExtent& e, int height) {
 // positions (hp: first column shown; vp: first line shown, counted from the top) when the
 // picture is larger than the area, else with the picture at the area's left and top edges.
 TViewRange OneToOneView(const TExtent& extent, int width, int height, const TPlotArea& area, int hp,
-                        int vp);
+                        int vp, bool logX = false, bool logY = false);
 
 // The picture extent that puts the given axis limits on the view in 1:1 mode, the hidden part
 // of the picture shared by the scroll position (P of Pmax; Q of Qmax counted from the top).
+// Linear: on a logarithmic axis pass and take scale values (ToScale, FromScale).
 long double OneToOneExtentXMin(long double minimum, long double maximum, int width, int plotWidth,
                                int position, int positionMax);
 long double OneToOneExtentXMax(long double minimum, long double maximum, int width, int plotWidth,

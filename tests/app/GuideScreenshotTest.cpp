@@ -3,6 +3,7 @@
 // the guide's pictures are made, so they always show the program as it is.
 #include <QPainter>
 #include <QPixmap>
+#include <QTemporaryDir>
 #include <QTest>
 #include <cmath>
 
@@ -129,9 +130,11 @@ TEST_F(GuideTest, FromPictureToTracedCurve) {
   Scripted->OnDialog = nullptr;
   ASSERT_TRUE(dialogShown);
   EXPECT_FALSE(form.BindingInProgress());
-  // The chart's own frame now lies at 0..10 by -1..1, to within a pixel's worth.
-  EXPECT_NEAR(static_cast<double>(form.Chart->PixelToX(lowerLeft.x())), 0.0, 1e-9);
-  EXPECT_NEAR(static_cast<double>(form.Chart->PixelToX(upperRight.x())), 10.0, 1e-9);
+  // The chart's own frame now lies at 0..10 by -1..1, within the clicked screen pixels.
+  const double xPerPixel =
+      (form.Chart->BottomAxis.Maximum - form.Chart->BottomAxis.Minimum) / form.Chart->PlotArea().PW;
+  EXPECT_NEAR(static_cast<double>(form.Chart->PixelToX(lowerLeft.x())), 0.0, xPerPixel);
+  EXPECT_NEAR(static_cast<double>(form.Chart->PixelToX(upperRight.x())), 10.0, xPerPixel);
   EXPECT_NEAR(form.Chart->BottomAxis.Minimum, -70.0 / 54, 0.05);
   EXPECT_NEAR(form.Chart->LeftAxis.Maximum, 1.15, 0.02);
 
@@ -210,4 +213,40 @@ TEST_F(GuideTest, PreferencesAndRegion) {
   const long double column = (form.FPicXMax - form.FPicXMin) / kSampleW;
   for (size_t i = 0; i < series.Count(); ++i)
     ASSERT_LE(series[i].X, form.spXMaxReg->Value() + column) << "traced only inside the region";
+}
+
+TEST_F(GuideTest, LogarithmicAxesAndUndo) {
+  // A power law drawn on log-log axes: 1 .. 1000 across, 0.01 .. 100 up.
+  constexpr int w = 600, h = 400;
+  QImage chart(w, h, QImage::Format_RGB32);
+  chart.fill(QColor(20, 24, 32));
+  for (int c = 0; c < w; ++c) {
+    const int r = static_cast<int>(std::lround((std::log10(0.5) + 0.7 * (3.0 * c / w) + 2) * 100));
+    for (int t = 0; t < 2; ++t)
+      if (r + t >= 0 && r + t < h) chart.setPixel(c, h - 1 - r - t, qRgb(255, 255, 255));
+  }
+  TMainForm& form = Start();
+  form.resize(960, 640);
+  QApplication::processEvents();
+  PastePicture(form, chart);
+  QTemporaryDir dir;
+  WriteFile(dir.path() + "/loglog.cal",
+            "Digitizer v0.4\r\nXmin=1\r\nXmax=1000\r\nXincr=0\r\nYmin=0.01\r\nYmax=100\r\n"
+            "Yincr=0\r\nXlog=1\r\nYlog=1\r\n");
+  Scripted->NextPath = dir.path() + "/loglog.cal";
+  form.btnLoad->click();
+  ASSERT_TRUE(form.chXLog->isChecked() && form.chYLog->isChecked());
+  form.btnDigital->click();
+  ASSERT_GT(form.Chart->srData.Count(), 500u);
+  Shot(QStringLiteral("log-axes"), form.grab().toImage());
+
+  // Edit > Undo names what it takes back.
+  EXPECT_EQ(form.miUndo->text(), "Undo Trace");
+  form.mnEdit->popup(form.mapToGlobal(QPoint(40, 20)));
+  QApplication::processEvents();
+  Shot(QStringLiteral("undo-menu"), form.mnEdit->grab().toImage());
+  form.mnEdit->hide();
+  form.miUndo->trigger();
+  EXPECT_TRUE(form.Chart->srData.IsEmpty());
+  EXPECT_EQ(form.miRedo->text(), "Redo Trace");
 }

@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QTest>
 
+#include "app/Strings.h"
 #include "app/WindowFixture.h"
 #include "plot/Chart.h"
 
@@ -67,9 +68,16 @@ TEST_F(WindowTest, HelpOpensTheGuideBesideTheProgramOnlyWhenItExists) {
   WriteFile(Root() + "/bin/vantrel.html", "<html></html>");
   form.miDigHelp->trigger();
   EXPECT_EQ(TestPlatform->Opened, QStringList({Root() + "/bin/vantrel.html"}));
+}
+
+TEST_F(WindowTest, WithoutAHomePageVisitIsDisabledAndSaysWhy) {
+  ASSERT_TRUE(HomePageAddress().isEmpty()) << "the test build names no home page";
+  TMainForm& form = Start();
+  EXPECT_FALSE(form.miVisit->isEnabled());
+  EXPECT_EQ(form.miVisit->toolTip(), kNoHomePageHint);
   form.miVisit->trigger();
-  EXPECT_TRUE(TestPlatform->Opened.last().endsWith("/vantrel.html"));
-  EXPECT_TRUE(TestPlatform->Opened.last().startsWith("https://"));
+  form.miVisitClick();
+  EXPECT_TRUE(TestPlatform->Opened.isEmpty()) << "no address is opened";
 }
 
 TEST_F(WindowTest, SpaceInAHandMethodClicksWhateverIsUnderThePointer) {
@@ -90,4 +98,39 @@ TEST_F(WindowTest, SpaceInAHandMethodClicksWhateverIsUnderThePointer) {
   EXPECT_EQ(form.Chart->srData.Count(), 1u);
   QTest::keyClick(&form, Qt::Key_Delete);  // right click: selects the point under it
   EXPECT_EQ(form.FSelectedIndex, 0);
+}
+
+TEST_F(WindowTest, SpaceAndDeleteTypedIntoAControlStayThere) {
+  TMainForm& form = Start();
+  PastePicture(form, 100, 80);
+  QTest::keyClick(&form, Qt::Key_F7);  // Manual
+  const TPlotArea a = form.Chart->PlotArea();
+  TestPlatform->Cursor = form.Chart->mapToGlobal(QPoint(a.L + 20, a.T + 20));
+  QTest::keyClick(&form, Qt::Key_Space);
+  ASSERT_EQ(form.Chart->srData.Count(), 1u) << "over the plot, Space clicks";
+
+  // With the keyboard in a field, a list or the table, the keys are the control's own: an
+  // injected click at this empty place would add a point.
+  TestPlatform->Cursor = form.Chart->mapToGlobal(QPoint(a.L + 80, a.T + 60));
+  struct Case {
+    const char* name;
+    QWidget* control;
+  };
+  const Case cases[] = {
+      {"Point Number", form.spNumberPoints},
+      {"Method list", form.MetodBox},
+      {"table", form.Grid},
+  };
+  for (const Case& c : cases) {
+    c.control->window()->activateWindow();
+    c.control->setFocus();
+    ASSERT_TRUE(c.control->hasFocus() || c.control->isAncestorOf(QApplication::focusWidget()))
+        << c.name;
+    for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Delete}) {
+      QTest::keyClick(c.control, key);
+      EXPECT_EQ(form.Chart->srData.Count(), 1u) << c.name << ": no injected click";
+    }
+  }
+  form.MetodBox->hidePopup();
+  EXPECT_EQ(form.MetodBox->currentIndex(), 2) << "the list chose nothing";
 }

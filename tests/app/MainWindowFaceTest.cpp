@@ -3,13 +3,21 @@
 #include <QHeaderView>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QScreen>
+#include <QTabBar>
 
 #include "app/HintForm.h"
 #include "app/WindowFixture.h"
+#include "base/ProfileFile.h"
+#include "base/WindowPlacement.h"
+#include "picture/ScannerTestSupport.h"
 #include "plot/Chart.h"
 
 TEST_F(WindowTest, MenusHaveTheirCaptionsShortcutsAndStates) {
+  UseScannerBackends("");  // the scanner interface starts and lists no scanner
   TMainForm& form = Start();
+  // The scanner commands wait for the scanner interface's answer, which comes in the background.
+  ASSERT_TRUE(ProcessEventsUntil([&] { return form.miSource->isEnabled(); }));
   QStringList titles;
   for (QAction* a : form.menuBar()->actions()) titles << a->text();
   EXPECT_EQ(titles, QStringList({"&File", "Edit", "View", "Tools", "&Options", "&Help"}));
@@ -24,7 +32,7 @@ TEST_F(WindowTest, MenusHaveTheirCaptionsShortcutsAndStates) {
       {form.miOpenFile, "&Open...", "Ctrl+O", true, -1},
       {form.miSaveData, "&Save Data...", "Ctrl+S", false, -1},
       {form.miScan, "Scan", "", false, -1},
-      {form.miSource, "Select TWAIN source", "", false, -1},
+      {form.miSource, "Select TWAIN source", "", true, -1},
       {form.miExit, "Exit", "Ctrl+Q", true, -1},
       {form.miCopy, "Copy", "", false, -1},
       {form.miPaste, "Paste", "", true, -1},
@@ -42,7 +50,7 @@ TEST_F(WindowTest, MenusHaveTheirCaptionsShortcutsAndStates) {
       {form.mi4PointSet, "By 4 Point", "", true, -1},
       {form.miOptions, "Preferences", "", true, -1},
       {form.miDigHelp, "Help Contents", "", true, -1},
-      {form.miVisit, "Visit Home Page", "", true, -1},
+      {form.miVisit, "Visit Home Page", "", false, -1},  // no home page in this build
       {form.miAbout, "About...", "", true, -1},
   };
   for (const Item& i : items) {
@@ -277,4 +285,96 @@ TEST_F(WindowTest, PromptSitsBesideThePointerAndFollowsIt) {
   EXPECT_EQ(hint.pos(), QPoint(110, 90));
   EXPECT_TRUE(hint.windowFlags() & Qt::WindowStaysOnTopHint);
   EXPECT_TRUE(hint.windowFlags() & Qt::FramelessWindowHint);
+}
+
+TEST_F(WindowTest, FirstStartShowsTenTableRowsAndBothNumberColumnsInFull) {
+  TMainForm& form = Start();
+  QApplication::processEvents();
+  const QTableWidget& grid = *form.Grid;
+  const int rowsShown = grid.viewport()->height() / grid.verticalHeader()->defaultSectionSize();
+  EXPECT_GE(rowsShown, 10) << "viewport " << grid.viewport()->height() << " px";
+  const int number = grid.fontMetrics().horizontalAdvance(QStringLiteral("-1.2345678E-0005"));
+  for (int column = 1; column <= 2; ++column) {
+    EXPECT_GE(grid.columnWidth(column), number) << "column " << column;
+    EXPECT_LE(grid.columnViewportPosition(column) + grid.columnWidth(column),
+              grid.viewport()->width())
+        << "column " << column << " hidden behind the edge";
+  }
+  EXPECT_LE(form.width(), QGuiApplication::primaryScreen()->availableSize().width());
+}
+
+TEST_F(WindowTest, FloatingToolWindowsAndThePromptKeepTheWindowFont) {
+  WriteFile(UserSettingsPath(), "[ToolWindow]\nDocked=3\n[TableWindow]\nDocked=3\n");
+  TMainForm& form = Start();
+  ASSERT_TRUE(form.ToolWindow97->isFloating());
+  for (const QWidget* w :
+       {static_cast<QWidget*>(form.ToolWindow97), static_cast<QWidget*>(form.ToolWndTable),
+        static_cast<QWidget*>(form.HintForm)})
+    EXPECT_EQ(w->font().pixelSize(), form.font().pixelSize()) << w->objectName().toStdString();
+  const QTabBar* tabs = form.PageControl->tabBar();
+  for (int i = 0; i < tabs->count(); ++i)
+    EXPECT_LE(tabs->tabRect(i).right(), form.PageControl->width())
+        << tabs->tabText(i).toStdString() << " cut";
+}
+
+TEST_F(WindowTest, MaximizedAtCloseKeepsTheNormalBounds) {
+  TMainForm& form = Start();
+  form.setGeometry(60, 50, 700, 520);
+  QApplication::processEvents();
+  const QRect normal(form.pos(), form.size());
+  form.showMaximized();
+  QApplication::processEvents();
+  ASSERT_TRUE(form.isMaximized());
+  Close();
+  const TProfileFile ini(UserSettingsPath());
+  EXPECT_EQ(ini.ReadInteger("WindowPosition", "WindowState", 1), 0);
+  EXPECT_EQ(ini.ReadInteger("WindowPosition", "Width", 0), normal.width());
+  EXPECT_EQ(ini.ReadInteger("WindowPosition", "Height", 0), normal.height());
+  TMainForm& again = Start();
+  EXPECT_TRUE(again.isMaximized());
+  again.showNormal();
+  QApplication::processEvents();
+  EXPECT_EQ(again.size(), normal.size()) << "un-maximized, the window has its own size again";
+}
+
+TEST_F(WindowTest, StoredBoundsAreFittedToTheScreen) {
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  struct Case {
+    const char* name;
+    QByteArray stored;
+  };
+  const Case cases[] = {
+      {"huge size", "Left=0\nTop=0\nWidth=2147483647\nHeight=2147483647\n"},
+      {"far off to the right", "Left=50000\nTop=40\nWidth=600\nHeight=450\n"},
+      {"off the top left", "Left=-3000\nTop=-2000\nWidth=600\nHeight=450\n"},
+      {"int limits", "Left=-2147483648\nTop=2147483647\nWidth=-5\nHeight=99999999999\n"},
+  };
+  for (const auto& c : cases) {
+    WriteFile(UserSettingsPath(), "[WindowPosition]\n" + c.stored);
+    TMainForm& form = Start();
+    EXPECT_TRUE(screen.contains(QRect(form.pos(), form.size()))) << c.name;
+    EXPECT_GE(form.width(), form.minimumWidth()) << c.name;
+    Close();
+  }
+}
+
+TEST(WindowPlacement, FitsTheScreen) {
+  const QRect screen(0, 0, 1280, 800);
+  const QSize minimum(400, 400);
+  struct Case {
+    const char* name;
+    QRect stored, want;
+  };
+  const Case cases[] = {
+      {"fits", QRect(30, 25, 735, 495), QRect(30, 25, 735, 495)},
+      {"too large", QRect(0, 0, 5000, 4000), QRect(0, 0, 1280, 800)},
+      {"too small", QRect(10, 10, 10, 10), QRect(10, 10, 400, 400)},
+      {"right of the screen", QRect(2000, 100, 700, 500), QRect(580, 100, 700, 500)},
+      {"above and left", QRect(-900, -50, 700, 500), QRect(0, 0, 700, 500)},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(FitWindowToScreen(c.stored, screen, minimum), c.want) << c.name;
+  EXPECT_EQ(FitWindowToScreen(QRect(5, 5, 900, 900), QRect(0, 0, 300, 200), minimum),
+            QRect(0, 0, 300, 200))
+      << "a screen smaller than the minimum";
 }

@@ -6,23 +6,6 @@
 #include "base/ProfileFile.h"
 #include "plot/Chart.h"
 
-namespace {
-// Opens Options > "Preferences", lets the script set controls, then presses the button.
-void RunPreferences(TMainForm& form, TScriptedPrompts& prompts,
-                    const std::function<void(TOptionsForm&)>& change, const char* button) {
-  prompts.OnDialog = [&](QDialog& dialog) {
-    auto& options = dynamic_cast<TOptionsForm&>(dialog);
-    change(options);
-    if (QString(button) == "close")
-      dialog.close();
-    else
-      dialog.findChild<QPushButton*>(button)->click();
-  };
-  form.miOptions->trigger();
-  prompts.OnDialog = nullptr;
-}
-}  // namespace
-
 TEST_F(WindowTest, PreferencesDefaultsWithoutSettings) {
   const TOptionsForm& o = *Start().OptionsForm;
   EXPECT_EQ(o.windowTitle(), "Options");
@@ -131,17 +114,27 @@ TEST_F(WindowTest, OtherSeparatorsAndCustomTexts) {
   EXPECT_EQ(o.cbDecSep->currentText(), ",");
 }
 
-TEST_F(WindowTest, UnparsableColourSkipsTheRestOfTheReading) {
+TEST_F(WindowTest, UnparsableColourLeavesTheRestOfTheReading) {
   WriteFile(
       UserSettingsPath(),
       "[Options]\nRotate=0\nLineWeight=5\nLineColor=notacolour\nSensitivity=9\nPrecision=3\n");
   const TOptionsForm& o = *Start().OptionsForm;
-  ASSERT_FALSE(Scripted->Exceptions.isEmpty());
-  EXPECT_EQ(Scripted->Exceptions.first(), "'notacolour' is not a valid integer value");
-  EXPECT_FALSE(o.chboxRotate->isChecked()) << "read before the bad key";
+  ASSERT_EQ(Scripted->Exceptions.size(), 1);
+  EXPECT_TRUE(Scripted->Exceptions.first().contains("LineColor")) << "names the key";
+  EXPECT_TRUE(Scripted->Exceptions.first().contains("'notacolour'"));
+  EXPECT_FALSE(o.chboxRotate->isChecked());
   EXPECT_EQ(o.spLineWeight->Value(), 5);
-  EXPECT_EQ(o.spSensitivity->Value(), 1) << "design value";
-  EXPECT_EQ(o.spDigits->Value(), 8) << "design value";
+  EXPECT_EQ(o.cboxLine->Selected(), clBlue) << "design value";
+  EXPECT_EQ(o.spSensitivity->Value(), 9) << "read after the bad key";
+  EXPECT_EQ(o.spDigits->Value(), 3);
+  // Closing the dialog writes its keys, but not the design colour over the stored text.
+  RunPreferences(
+      *Form, *Scripted, [](TOptionsForm&) {}, "btnOk");
+  EXPECT_EQ(TProfileFile(UserSettingsPath()).ReadString("Options", "LineColor", ""), "notacolour");
+  RunPreferences(
+      *Form, *Scripted, [](TOptionsForm& f) { f.cboxLine->SetSelected(clRed); }, "btnOk");
+  EXPECT_EQ(TProfileFile(UserSettingsPath()).ReadString("Options", "LineColor", ""), "clRed")
+      << "a colour the user chose is written";
 }
 
 TEST_F(WindowTest, CustomColourAppearsAsCustom) {

@@ -1,4 +1,6 @@
 // Start-up restore and close save of the main window, driven through the real window.
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTableWidget>
 
 #include "app/OptionsForm.h"
@@ -11,8 +13,10 @@
 TEST_F(WindowTest, FirstStartWithoutSettingsUsesDefaults) {
   TMainForm& form = Start();
   EXPECT_EQ(form.windowTitle(), "Telvara Vantrel 1.2.4");
-  EXPECT_EQ(form.pos(), QPoint(30, 25));
-  EXPECT_EQ(form.size(), QSize(735, 495));
+  // Large enough for the Toolbox and ten table rows, within the screen.
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  EXPECT_EQ(form.size(), QSize(960, 720).boundedTo(screen.size()));
+  EXPECT_TRUE(screen.contains(QRect(form.pos(), form.size())));
   EXPECT_FALSE(form.isMaximized());
   EXPECT_EQ(form.ToolbarDock(), TDock::Top);
   EXPECT_TRUE(form.ToolWindow97->isVisible());
@@ -59,12 +63,12 @@ TEST_F(WindowTest, EverythingSavedComesBack) {
   form.spStep->SetValue(0.125L);
   form.FOldStep = 7.25L;
   form.FCurrentPath = "/data/charts/";
-  form.resize(800, 600);
+  form.resize(700, 600);
   form.move(40, 50);
 
   TMainForm& again = Restart();
   EXPECT_EQ(again.pos(), QPoint(40, 50));
-  EXPECT_EQ(again.size(), QSize(800, 600));
+  EXPECT_EQ(again.size(), QSize(700, 600));
   EXPECT_EQ(again.ToolbarDock(), TDock::Right);
   EXPECT_FALSE(again.ToolWindow97->isVisible());
   EXPECT_FALSE(again.miTools->isChecked());
@@ -137,14 +141,14 @@ TEST_F(WindowTest, StepIsRoundedHalfToEvenOnlyInPixels) {
 }
 
 TEST_F(WindowTest, SeedIsCopiedOnFirstStartOnly) {
-  WriteFile(SeedSettingsPath(), "[WindowPosition]\nLeft=111\n");
+  WriteFile(SeedSettingsPath(), "[WindowPosition]\nLeft=111\nWidth=600\nHeight=450\n");
   EXPECT_EQ(Start().pos().x(), 111);
   Close();
-  WriteFile(SeedSettingsPath(), "[WindowPosition]\nLeft=222\n");
+  WriteFile(SeedSettingsPath(), "[WindowPosition]\nLeft=222\nWidth=600\nHeight=450\n");
   EXPECT_EQ(Start().pos().x(), 111);
 }
 
-TEST_F(WindowTest, CommaNumbersReadUnderPointStopTheRestore) {
+TEST_F(WindowTest, CommaNumbersReadUnderPointAreKeptAndTheRestoreGoesOn) {
   {
     TSeparatorScope comma(',');
     TMainForm& form = Start();
@@ -157,19 +161,75 @@ TEST_F(WindowTest, CommaNumbersReadUnderPointStopTheRestore) {
   TSeparatorScope point('.');
   TMainForm& form = Start();
   ASSERT_EQ(Scripted->Exceptions.size(), 1);
-  EXPECT_EQ(Scripted->Exceptions[0], "'0,5' is not a valid floating point value");
+  EXPECT_TRUE(Scripted->Exceptions[0].contains("XMin")) << Scripted->Exceptions[0].toStdString();
+  EXPECT_TRUE(Scripted->Exceptions[0].contains("'0,5'"));
   EXPECT_FALSE(form.miTulbarLabel->isChecked()) << "steps before the bad key stay";
-  EXPECT_TRUE(form.btnStretch->isChecked()) << "steps after it are skipped";
-  EXPECT_EQ(form.spXMin->Value(), 0);
+  EXPECT_FALSE(form.btnStretch->isChecked()) << "steps after it are read too";
+  EXPECT_EQ(form.spXMin->Value(), 0) << "the X range keeps its design values";
+  EXPECT_EQ(form.spXMax->Value(), 10);
+  Close();
+  const QByteArray saved = ReadFile(UserSettingsPath());
+  EXPECT_TRUE(saved.contains("XMin=0,5")) << "the unread value survives the close";
+  EXPECT_TRUE(saved.contains("XMax=10"));
 }
 
-TEST_F(WindowTest, BadColourAtShowIsReported) {
+TEST_F(WindowTest, BadColourAtShowIsReportedOnceAndKept) {
   WriteFile(UserSettingsPath(), "[Options]\nGridColor=clBlu\nTulbarLabel=0\n");
   TMainForm& form = Start();
-  // The preferences dialog reads the colour first and reports it; the first showing again.
-  ASSERT_FALSE(Scripted->Exceptions.isEmpty());
-  EXPECT_EQ(Scripted->Exceptions.last(), "'clBlu' is not a valid integer value");
-  EXPECT_TRUE(form.miTulbarLabel->isChecked()) << "the rest of the restore is skipped";
+  // Read by the preferences dialog and by the first showing: one report.
+  ASSERT_EQ(Scripted->Exceptions.size(), 1);
+  EXPECT_TRUE(Scripted->Exceptions[0].contains("GridColor"));
+  EXPECT_FALSE(form.miTulbarLabel->isChecked()) << "the rest of the restore runs";
+  EXPECT_EQ(form.Chart->LeftAxis.GridColor, clBlue);
+  Close();
+  EXPECT_EQ(TProfileFile(UserSettingsPath()).ReadString("Options", "GridColor", ""), "clBlu");
+}
+
+TEST_F(WindowTest, RangesTheAxisRefusesNeverReachTheSettingsFile) {
+  struct Case {
+    const char* name;
+    QByteArray stored;
+    QString message;
+  };
+  const Case cases[] = {
+      {"reversed", "[Calibration]\nXMin=20\nXMax=10\n", "Min axis value should be < max"},
+      {"too narrow for its size", "[Calibration]\nXMin=1E16\nXMax=10000000000000002\n",
+       "The axis range is too narrow for the size of its values"},
+      {"too wide", "[Calibration]\nXMin=-1E308\nXMax=1E308\n",
+       "The axis range is too wide: its limits and their difference must stay below 1.7E308"},
+  };
+  for (const auto& c : cases) {
+    WriteFile(UserSettingsPath(), c.stored);
+    TMainForm& form = Start();
+    ASSERT_EQ(Scripted->Errors.size(), 1) << c.name;
+    EXPECT_EQ(Scripted->Errors[0], c.message) << c.name;
+    EXPECT_EQ(form.spXMin->Value(), 0) << c.name << ": the fields agree with the axis";
+    EXPECT_EQ(form.spXMax->Value(), 10) << c.name;
+    form.grab();  // the axis draws in finite time
+    Close();
+    const TProfileFile saved(UserSettingsPath());
+    EXPECT_EQ(saved.ReadString("Calibration", "XMin", ""), "0") << c.name;
+    EXPECT_EQ(saved.ReadString("Calibration", "XMax", ""), "10") << c.name;
+    Scripted->Errors.clear();
+  }
+  // A value past the 64-bit range is unreadable rather than an infinite limit.
+  WriteFile(UserSettingsPath(), "[Calibration]\nYMin=-1E4000\nYMax=3\n");
+  TMainForm& form = Start();
+  ASSERT_EQ(Scripted->Exceptions.size(), 1);
+  EXPECT_TRUE(Scripted->Exceptions[0].contains("out of the range of numbers"));
+  EXPECT_EQ(form.spYMin->Value(), -3);
+  Close();
+  EXPECT_EQ(TProfileFile(UserSettingsPath()).ReadString("Calibration", "YMin", ""), "-1E4000");
+
+  // Limits typed the wrong way round during the run: the axis keeps its range, and so does the
+  // settings file.
+  WriteFile(UserSettingsPath(), "");
+  TMainForm& typed = Start();
+  typed.spYMin->Editor()->setText("50");
+  EXPECT_EQ(typed.Chart->LeftAxis.Minimum, -3);
+  Close();
+  EXPECT_EQ(TProfileFile(UserSettingsPath()).ReadString("Calibration", "YMin", ""), "-3");
+  EXPECT_EQ(TProfileFile(UserSettingsPath()).ReadString("Calibration", "YMax", ""), "3");
 }
 
 TEST_F(WindowTest, RefusedSettingsWriteIsReportedAndTheWindowStillCloses) {

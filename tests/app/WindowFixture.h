@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <deque>
 #include <functional>
@@ -14,6 +15,7 @@
 
 #include "TestSupport.h"
 #include "app/MainForm.h"
+#include "app/OptionsForm.h"
 #include "app/Platform.h"
 #include "app/Prompts.h"
 
@@ -66,12 +68,17 @@ class TScriptedPrompts : public TPrompts {
     return NextPath;
   }
   std::optional<QString> SaveFile(QWidget*, const QString& folder, const QString& fileName,
-                                  const QString& filter, const QString&) override {
+                                  const QString& filter, const QString&,
+                                  QString& selectedFilter) override {
     LastFolder = folder;
     LastFileName = fileName;
     LastFilter = filter;
+    OfferedSaveFilter = selectedFilter;
+    if (!NextSaveFilter.isNull()) selectedFilter = NextSaveFilter;
     return NextPath;
   }
+  QString OfferedSaveFilter;  // the filter the save dialog opened with
+  QString NextSaveFilter;     // the filter the user leaves chosen (null: the offered one)
 
   QStringList Exceptions;
   QStringList Errors;
@@ -85,6 +92,22 @@ class TScriptedPrompts : public TPrompts {
   std::optional<QString> NextPath;
   QString LastFolder, LastFileName, LastFilter;
 };
+
+// Opens Options > "Preferences", lets the script set controls, then presses the button ("close":
+// the dialog's close box).
+inline void RunPreferences(TMainForm& form, TScriptedPrompts& prompts,
+                           const std::function<void(TOptionsForm&)>& change, const char* button) {
+  prompts.OnDialog = [&](QDialog& dialog) {
+    auto& options = dynamic_cast<TOptionsForm&>(dialog);
+    change(options);
+    if (QString(button) == "close")
+      dialog.close();
+    else
+      dialog.findChild<QPushButton*>(button)->click();
+  };
+  form.miOptions->trigger();
+  prompts.OnDialog = nullptr;
+}
 
 // Drives the real main window on the offscreen platform with a private settings folder.
 class WindowTest : public ::testing::Test {

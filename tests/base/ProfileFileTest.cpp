@@ -2,8 +2,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
+#include "SmallFileSystem.h"
 #include "base/AppError.h"
 #include "base/ProfileFile.h"
 
@@ -72,6 +74,62 @@ TEST(ProfileFile, RefusedWriteNamesTheFile) {
   } catch (const EAppError& e) {
     EXPECT_EQ(e.Message(), "Unable to write to " + path);
   }
+}
+
+// Two running copies of the program write the same settings file, each its own keys: every
+// write reads the file afresh under a lock, so neither loses the other's keys.
+TEST(ProfileFile, TwoProcessesWritingKeepEachOthersKeys) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString path = dir.path() + "/vantrel.ini";
+  WriteAll(path, "[Options]\r\nGridColor=clRed\r\n");
+  constexpr int kKeys = 300;
+  QProcess first, second;
+  first.start(VANTREL_WRITER_PROBE, {"settings-keys", path, "Race", "A", QString::number(kKeys)});
+  second.start(VANTREL_WRITER_PROBE, {"settings-keys", path, "Race", "B", QString::number(kKeys)});
+  for (QProcess* writer : {&first, &second}) {
+    ASSERT_TRUE(writer->waitForFinished(60000)) << "a writer did not finish";
+    EXPECT_EQ(writer->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(writer->exitCode(), 0) << writer->readAllStandardOutput().toStdString();
+  }
+
+  const TProfileFile ini(path);
+  QStringList lost;
+  for (const char* prefix : {"A", "B"})
+    for (int i = 0; i < kKeys; ++i)
+      if (ini.ReadInteger("Race", prefix + QString::number(i), -1) != i)
+        lost << prefix + QString::number(i);
+  EXPECT_TRUE(lost.isEmpty()) << lost.size() << " of " << 2 * kKeys << " keys lost, first "
+                              << lost.value(0).toStdString();
+  EXPECT_EQ(ini.ReadString("Options", "GridColor", ""), "clRed");
+  EXPECT_EQ(ReadAll(path).count('\n'), 2 + 1 + 2 * kKeys) << "one line per key";
+}
+
+// A settings file that cannot be read is not taken for an empty one: writing a key would
+// otherwise replace every other setting.
+TEST(ProfileFile, UnreadableFileIsNotReplaced) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  ASSERT_TRUE(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner |
+                                                    QFile::ExeOwner | QFile::ReadOther |
+                                                    QFile::WriteOther | QFile::ExeOther));
+  const QString path = dir.path() + "/vantrel.ini";
+  const QByteArray old = "[Options]\nGridColor=clRed\n[Path]\nCurrentPath=/charts/\n";
+  WriteAll(path, old);
+  ASSERT_TRUE(GiveToOrdinaryUser(path, 0200));  // writable, not readable
+  QString message;
+  {
+    TOrdinaryUserScope user;
+    ASSERT_TRUE(user.Active());
+    try {
+      TProfileFile(path).WriteString("Path", "CurrentPath", "/new/");
+    } catch (const EAppError& e) {
+      message = e.Message();
+    }
+  }
+  EXPECT_EQ(message, "Unable to write to " + path);
+  ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
+  EXPECT_TRUE(SameBytes(ReadAll(path), old));
 }
 
 TEST(ProfileFile, LongValuesAreCut) {

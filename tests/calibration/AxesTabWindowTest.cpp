@@ -135,3 +135,37 @@ TEST_F(WindowTest, RegionIsDraggedSwitchedAndStyled) {
   EXPECT_FALSE(form.Chart->RegionActive);
   EXPECT_FALSE(form.spXMinReg->isEnabled());
 }
+
+TEST_F(WindowTest, ACalibrationThatCannotBeUsedIsRefusedOnceAndChangesNothing) {
+  TMainForm& form = StartWithPicture();
+  const TExtent before = form.Extent();
+  const QString xMinField = form.spXMin->text(), yMaxField = form.spYMax->text();
+  QTemporaryDir dir;
+  struct Case {
+    const char* name;
+    QByteArray text;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"reversed X range",
+       "Digitizer v0.4\r\nXmin= 2.0E+0001\r\nXmax= 1.0E+0001\r\nXincr=0\r\nYmin=0\r\nYmax=1\r\n"
+       "Yincr=0\r\n",
+       "The calibration file's X range cannot be used: Min axis value should be < max"},
+      {"cut short", "Digitizer v0.4\r\nXmin=0\r\nXmax=1\r\nXincr=0\r\nYmin=0\r\n",
+       "The calibration file is incomplete: no line Ymax"},
+  };
+  for (const auto& c : cases) {
+    Scripted->Exceptions.clear();
+    Scripted->Errors.clear();
+    WriteFile(dir.path() + "/bad.cal", c.text);
+    Scripted->NextPath = dir.path() + "/bad.cal";
+    form.btnLoad->click();
+    EXPECT_EQ(Scripted->Exceptions, QStringList({c.message})) << c.name;
+    EXPECT_TRUE(Scripted->Errors.isEmpty()) << c.name << ": one message, not two";
+    EXPECT_EQ(form.FPicXMin, before.XMin) << c.name;
+    EXPECT_EQ(form.FPicXMax, before.XMax) << c.name;
+    EXPECT_EQ(form.FPicYMax, before.YMax) << c.name;
+    EXPECT_EQ(form.spXMin->text(), xMinField) << c.name;
+    EXPECT_EQ(form.spYMax->text(), yMaxField) << c.name;
+  }
+}

@@ -2,11 +2,13 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QTest>
+#include <cmath>
 
 #include "../app/WindowFixture.h"
 #include "app/HintForm.h"
 #include "app/OptionsForm.h"
 #include "base/NumberText.h"
+#include "calibration/Binding.h"
 #include "calibration/SetAxisForm.h"
 #include "plot/Chart.h"
 
@@ -46,14 +48,21 @@ TEST_F(BindingTest, TwoPointsExtrapolateToThePlotEdges) {
   AnswerValues(0, 10, 0, 10);
   Click(form, a.L + 450, a.T + 80);
 
-  const long double kx = 10.0L / 400, ky = 10.0L / 300;
-  EXPECT_NEAR(form.Chart->BottomAxis.Minimum, static_cast<double>(-kx * 50), 1e-12);
-  EXPECT_NEAR(form.Chart->BottomAxis.Maximum, static_cast<double>(10 + kx * (a.PW - 450)), 1e-12);
-  EXPECT_NEAR(form.Chart->LeftAxis.Minimum, static_cast<double>(-ky * (a.PH - 380)), 1e-12);
-  EXPECT_NEAR(form.Chart->LeftAxis.Maximum, static_cast<double>(10 + ky * 80), 1e-12);
-  EXPECT_EQ(form.spXMin->text(), FormatFixed(-kx * 50, 3));
-  EXPECT_NEAR(static_cast<double>(form.FPicXMin), form.Chart->BottomAxis.Minimum, 1e-12)
-      << "fit: extent follows";
+  // Each click stands for the centre of the picture area under its screen pixel; the extent
+  // reaches from there to the picture's edges, and in fit mode the axes show the extent.
+  const long double W = 300, H = 200;
+  const auto column = [&](int x) { return (x - a.L + 0.5L) * W / a.PW - 0.5L; };
+  const auto row = [&](int y) { return H - (y - a.T + 0.5L) * H / a.PH - 0.5L; };
+  const long double kx = 10 / (column(a.L + 450) - column(a.L + 50));
+  const long double ky = 10 / (row(a.T + 80) - row(a.T + 380));
+  const long double xMin = -kx * column(a.L + 50), yMin = -ky * row(a.T + 380);
+  EXPECT_NEAR(static_cast<double>(form.FPicXMin), static_cast<double>(xMin), 1e-12);
+  EXPECT_NEAR(static_cast<double>(form.FPicXMax), static_cast<double>(xMin + kx * W), 1e-12);
+  EXPECT_NEAR(static_cast<double>(form.FPicYMin), static_cast<double>(yMin), 1e-12);
+  EXPECT_NEAR(static_cast<double>(form.FPicYMax), static_cast<double>(yMin + ky * H), 1e-12);
+  EXPECT_NEAR(form.Chart->BottomAxis.Minimum, static_cast<double>(xMin), 1e-12);
+  EXPECT_NEAR(form.Chart->LeftAxis.Maximum, static_cast<double>(yMin + ky * H), 1e-12);
+  EXPECT_EQ(form.spXMin->text(), FormatFixed(xMin, 3));
   EXPECT_FALSE(form.BindingInProgress());
   EXPECT_FALSE(form.HintForm->isVisible());
   EXPECT_TRUE(form.Chart->srAxis.empty());
@@ -73,10 +82,76 @@ TEST_F(BindingTest, ThreePointsShareTheOriginAndStraightenWhenAsked) {
   form.OptionsForm->chboxRotate->setChecked(true);
   AnswerValues(0, 10, 0, 10);
   Click(form, a.L + 51, a.T + 80);  // leans 1 pixel right over 300
-  const long double theta = (std::atan2(1.0L, 400.0L) + std::atan2(1.0L, 300.0L)) / 2;
+  // The tilt is measured in picture pixels: the 300 x 200 picture is stretched unequally.
+  const long double sx = 300.0L / a.PW, sy = 200.0L / a.PH;
+  const long double theta = (std::atan2(1 * sy, 400 * sx) + std::atan2(1 * sx, 300 * sy)) / 2;
   EXPECT_NEAR(static_cast<double>(form.spRotate->Value()),
               static_cast<double>(theta * 57.295779513082320877L), 1e-12);
-  EXPECT_EQ(form.spRotate->text(), "0.17");
+}
+
+TEST_F(BindingTest, AStretchedPictureIsStraightenedByItsOwnTilt) {
+  // A 2000 x 500 scan tilted 1.5 degrees clockwise, fitted to a plot of another shape: the
+  // binding turns it back by 1.5 degrees whatever the stretch.
+  TMainForm& form = Start();
+  form.resize(900, 700);
+  QApplication::processEvents();
+  PastePicture(form, 2000, 500);
+  form.OptionsForm->chboxRotate->setChecked(true);
+  const TPlotArea a = form.Chart->PlotArea();
+  const long double W = 2000, H = 500, tilt = 1.5L / 57.295779513082320877L;
+  const auto screen = [&](long double column, long double row) {
+    return QPoint(static_cast<int>(std::lround(a.L + (column + 0.5L) * a.PW / W - 0.5L)),
+                  static_cast<int>(std::lround(a.T + (H - row - 0.5L) * a.PH / H - 0.5L)));
+  };
+  form.mi3PointSet->trigger();
+  Click(form, screen(100, 20).x(), screen(100, 20).y());
+  Click(form, screen(1900, 20 - 1800 * std::tan(tilt)).x(),
+        screen(1900, 20 - 1800 * std::tan(tilt)).y());
+  AnswerValues(0, 10, 0, 10);
+  Click(form, screen(100 + 460 * std::tan(tilt), 480).x(),
+        screen(100 + 460 * std::tan(tilt), 480).y());
+  EXPECT_NEAR(static_cast<double>(form.spRotate->Value()), 1.5, 0.25);
+}
+
+TEST_F(BindingTest, ScrollingBetweenClicksKeepsThePoints) {
+  TMainForm& form = Start();
+  form.resize(900, 700);
+  QApplication::processEvents();
+  PastePicture(form, 1200, 900);
+  form.btnStretch->click();  // 1:1
+  ASSERT_FALSE(form.FitMode());
+  ASSERT_TRUE(form.sbrHorizontal->isVisible());
+  const TPlotArea a = form.Chart->PlotArea();
+  form.btnAxisSet->click();
+  Click(form, a.L + 100, a.T + 400);  // column 100, row 899 - 400
+  form.sbrHorizontal->setValue(300);
+  AnswerValues(0, 10, 0, 10);
+  Click(form, a.L + 200, a.T + 100);  // column 500 after the scroll, row 899 - 100
+  EXPECT_TRUE(Scripted->Errors.isEmpty()) << Scripted->Errors.join(' ').toStdString();
+  const long double kx = 10.0L / 400, ky = 10.0L / 300;
+  EXPECT_NEAR(static_cast<double>(form.FPicXMin), static_cast<double>(-kx * 100), 1e-12);
+  EXPECT_NEAR(static_cast<double>(form.FPicYMin), static_cast<double>(-ky * 499), 1e-12);
+  EXPECT_NEAR(form.Chart->BottomAxis.Minimum, static_cast<double>(-kx * 100 + kx * 300), 1e-12)
+      << "the view starts at the scrolled column";
+}
+
+TEST_F(BindingTest, ClicksInTheOtherOrderAreRefusedAndChangeNothing) {
+  TMainForm& form = StartWithPicture();
+  const TPlotArea a = form.Chart->PlotArea();
+  const double xMin = form.Chart->BottomAxis.Minimum, yMin = form.Chart->LeftAxis.Minimum;
+  const QString xField = form.spXMin->text();
+  form.btnAxisSet->click();
+  Click(form, a.L + 450, a.T + 80);  // the upper right corner first
+  AnswerValues(0, 10, 0, 10);
+  Click(form, a.L + 50, a.T + 380);
+  ASSERT_EQ(Scripted->Errors.size(), 1);
+  EXPECT_EQ(Scripted->Errors[0], kAffixXBackwardsError);
+  EXPECT_EQ(form.Chart->BottomAxis.Minimum, xMin);
+  EXPECT_EQ(form.Chart->LeftAxis.Minimum, yMin);
+  EXPECT_EQ(form.spXMin->text(), xField) << "fields and axes agree";
+  Close();
+  EXPECT_TRUE(ReadFile(UserSettingsPath()).contains("\nXMin=0"))
+      << ReadFile(UserSettingsPath()).toStdString();
 }
 
 TEST_F(BindingTest, RotationPreferenceOffLeavesThePictureAlone) {
@@ -140,4 +215,37 @@ TEST_F(BindingTest, DropDownTogglesToolsRestartsAndThePromptFollows) {
   TestPlatform->Cursor = QPoint(0, 0);
   QTest::mouseMove(form.Chart, QPoint(a.L + 20, a.T + 30));
   EXPECT_EQ(form.HintForm->pos(), form.Chart->mapToGlobal(QPoint(a.L + 30, a.T + 20)));
+}
+
+TEST_F(BindingTest, ABindingAndACalibrationLoadCanBeUndone) {
+  TMainForm& form = StartWithPicture();
+  const TPlotArea a = form.Chart->PlotArea();
+  const TExtent before = form.Extent();
+  form.OptionsForm->chboxRotate->setChecked(true);
+  form.mi3PointSet->trigger();
+  Click(form, a.L + 50, a.T + 380);
+  Click(form, a.L + 450, a.T + 384);
+  AnswerValues(0, 10, 0, 10);
+  Click(form, a.L + 53, a.T + 80);
+  ASSERT_NE(form.spRotate->Value(), 0) << "straightened";
+  EXPECT_EQ(form.miUndo->text(), "Undo Binding");
+  const TExtent bound = form.Extent();
+  form.miUndo->trigger();
+  EXPECT_EQ(form.Extent().XMin, before.XMin);
+  EXPECT_EQ(form.Extent().YMax, before.YMax);
+  EXPECT_EQ(form.spRotate->Value(), 0) << "the turn is taken back with the binding";
+  form.miRedo->trigger();
+  EXPECT_EQ(form.Extent().XMin, bound.XMin);
+  EXPECT_NE(form.spRotate->Value(), 0);
+
+  QTemporaryDir dir;
+  WriteFile(dir.path() + "/c.cal",
+            "Digitizer v0.4\r\nXmin=-1\r\nXmax=1\r\nXincr=0\r\nYmin=-2\r\nYmax=2\r\nYincr=0\r\n");
+  Scripted->NextPath = dir.path() + "/c.cal";
+  form.btnLoad->click();
+  EXPECT_EQ(form.FPicXMin, -1);
+  EXPECT_EQ(form.miUndo->text(), "Undo Load Calibration");
+  form.miUndo->trigger();
+  EXPECT_EQ(form.Extent().XMin, bound.XMin);
+  EXPECT_EQ(form.Chart->BottomAxis.Minimum, static_cast<double>(bound.XMin));
 }

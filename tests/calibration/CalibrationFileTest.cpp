@@ -117,15 +117,39 @@ TEST(CalibrationFile, OtherFilesAreIgnoredAndBadOnesRefusedWhole) {
       {"binary junk", QByteArray("\x00\xFF\x13\x37\r\n\x01", 6), true, ""},
       {"empty", "", false, "The calibration file is empty"},
       {"bad number", "Digitizer v0.4\r\nXmin=abc\r\n" + body.mid(29), false,
-       "'abc' is not a valid floating point value"},
-      {"missing name", kExample.left(kExample.size() - 31), false,
-       "'' is not a valid floating point value"},
+       "The calibration file has a wrong line Xmin: 'abc' is not a valid floating point value"},
+      {"missing line", kExample.left(kExample.size() - 31), false,
+       "The calibration file is incomplete: no line Yincr"},
+      {"missing first value line", "Digitizer v0.4\r\n" + body.mid(29), false,
+       "The calibration file is incomplete: no line Xmin"},
       {"blank between name and =", "Digitizer v0.4\r\nXmin =1\r\n" + body.mid(29), false,
-       "'' is not a valid floating point value"},
+       "The calibration file is incomplete: no line Xmin"},
       {"thousands separator", "Digitizer v0.4\r\nXmin=1,000.5\r\n" + body.mid(29), false,
-       "'1,000.5' is not a valid floating point value"},
+       "The calibration file has a wrong line Xmin: '1,000.5' is not a valid floating point "
+       "value"},
       {"junk after the header", QByteArray("Digitizer v0.4\r\n\x00\xFF=\x01", 20), false,
-       "'' is not a valid floating point value"},
+       "The calibration file is incomplete: no line Xmin"},
+      {"beyond the 64-bit range", "Digitizer v0.4\r\nXmin=-1E4000\r\n" + body.mid(29), false,
+       "The calibration file has a wrong line Xmin: '-1E4000' is out of the range of numbers"},
+      {"X range reversed",
+       "Digitizer v0.4\r\nXmin= 2.0E+0001\r\nXmax= 1.0E+0001\r\nXincr=0\r\nYmin=0\r\nYmax=1\r\n"
+       "Yincr=0\r\n",
+       false, "The calibration file's X range cannot be used: Min axis value should be < max"},
+      {"Y range empty",
+       "Digitizer v0.4\r\nXmin=0\r\nXmax=1\r\nXincr=0\r\nYmin=3\r\nYmax=3\r\nYincr=0\r\n", false,
+       "The calibration file's Y range cannot be used: Min axis value should be < max"},
+      {"X range too narrow for its size",
+       "Digitizer v0.4\r\nXmin=1E16\r\nXmax=10000000000000002\r\nXincr=0\r\nYmin=0\r\n"
+       "Ymax=1\r\nYincr=0\r\n",
+       false,
+       "The calibration file's X range cannot be used: The axis range is too narrow for the size "
+       "of its values"},
+      {"Y range too wide",
+       "Digitizer v0.4\r\nXmin=0\r\nXmax=1\r\nXincr=0\r\nYmin=-1E308\r\nYmax=1E308\r\n"
+       "Yincr=0\r\n",
+       false,
+       "The calibration file's Y range cannot be used: The axis range is too wide: its limits "
+       "and their difference must stay below 1.7E308"},
   };
   for (const auto& c : cases) {
     std::optional<TCalibration> got;
@@ -137,7 +161,8 @@ TEST(CalibrationFile, OtherFilesAreIgnoredAndBadOnesRefusedWhole) {
   // The comma separator: the file's "." becomes "," before reading, so the error shows that.
   TSeparatorScope guard(QLatin1Char(','));
   EXPECT_EQ(ErrorOf([] { ParseCalibration("Digitizer v0.4\r\nXmin=1.5x\r\n"); }),
-            "'1,5x' is not a valid floating point value");
+            "The calibration file has a wrong line Xmin: '1,5x' is not a valid floating point "
+            "value");
 }
 
 TEST(CalibrationFile, EveryTruncationIsIgnoredRefusedOrComplete) {
@@ -164,7 +189,7 @@ TEST(CalibrationFile, FilesRoundTripAndFailuresAreReported) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
   const QString path = dir.filePath("scan.cal");
-  TCalibration odd{{1.0L / 3, 2e-20L, -7e15L, 0.1L}, 0.001L, 250};
+  TCalibration odd{{2e-20L, 1.0L / 3, -7e15L, 0.1L}, 0.001L, 250};
   WriteCalibrationFile(path, ExampleCalibration());
   QFile written(path);
   ASSERT_TRUE(written.open(QIODevice::ReadOnly));
@@ -174,8 +199,8 @@ TEST(CalibrationFile, FilesRoundTripAndFailuresAreReported) {
   const auto back = ReadCalibrationFile(path);
   ASSERT_TRUE(back);
   // 15 significant digits survive.
-  EXPECT_NEAR(static_cast<double>(back->Extent.XMin), 1.0 / 3, 1e-15);
-  EXPECT_NEAR(static_cast<double>(back->Extent.XMax), 2e-20, 1e-34);
+  EXPECT_NEAR(static_cast<double>(back->Extent.XMin), 2e-20, 1e-34);
+  EXPECT_NEAR(static_cast<double>(back->Extent.XMax), 1.0 / 3, 1e-15);
   EXPECT_EQ(back->Extent.YMin, -7e15L);
   EXPECT_EQ(back->XIncrement, 0.001L);
 

@@ -93,6 +93,19 @@ TEST(Magnifier, ReadoutTexts) {
        "Y=-3 "},
       {"four digits", {0, 0, 3, 3}, {0, 1, 0, 1}, {1, 1}, "X=0.3333 ", "Y=0.6667 "},
       {"scientific", {0, 0, 100, 100}, {0, 1e-5L, 0, 1e9L}, {2, 50}, "X=2E-0007 ", "Y=5E0008 "},
+      // Limits whose binary values do not cancel exactly at zero: zero reads as zero.
+      {"zero between limits that do not cancel exactly",
+       {0, 0, 300, 300},
+       {-1.3L, 1.7L, -1.3L, 1.7L},
+       {130, 170},
+       "X=0 ",
+       "Y=0 "},
+      {"near zero but a pixel's worth away",
+       {0, 0, 300, 300},
+       {-1, 1, -1, 1},
+       {149, 150},
+       "X=-0.006667 ",
+       "Y=0 "},
   };
   for (const auto& c : cases) {
     const TMagnifierReadout r = MagnifierReadout(c.p, c.area, c.axes);
@@ -231,4 +244,26 @@ TEST(Magnifier, TickDrawsReadoutBoxAndCrossHairOverTheCopy) {
   EXPECT_EQ(out.pixel(60, 40), kGrey) << "copy beyond the box";
   EXPECT_EQ(out.pixel(78, 67), kWhite) << "cross-hair centre";
   EXPECT_EQ(out.pixel(50, 67), kBlack) << "cross-hair arm";
+}
+
+TEST(Magnifier, APickMarkInvertsASquareAroundThePickedPixel) {
+  // Factor 2 over a 20 x 20 view of a grey scene: the plot pixel (13, 7) of the source rectangle
+  // from (10, 5) shows on view pixels 6..7 x 4..5; the mark is the outline two pixels outside.
+  QImage view(20, 20, QImage::Format_RGB32);
+  view.fill(qRgb(100, 100, 100));
+  const QRect source(10, 5, 10, 10);
+  DrawPickMark(view, source, QPoint(13, 7));
+  int inverted = 0;
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 20; ++x) {
+      const bool onOutline =
+          (x >= 4 && x <= 9 && (y == 2 || y == 7)) || (y >= 2 && y <= 7 && (x == 4 || x == 9));
+      const QRgb want = onOutline ? qRgb(155, 155, 155) : qRgb(100, 100, 100);
+      EXPECT_EQ(view.pixel(x, y), want) << x << ", " << y;
+      inverted += onOutline ? 1 : 0;
+    }
+  EXPECT_EQ(inverted, 20);
+  QImage untouched = view;
+  DrawPickMark(untouched, source, QPoint(30, 7));  // outside the source: nothing
+  EXPECT_EQ(untouched, view);
 }

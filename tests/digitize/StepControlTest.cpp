@@ -27,6 +27,8 @@ TEST(StepControl, PointCountForStep) {
   };
   TStepFrame region = Frame101(TStepType::ScaleUnits);
   region.SpanStart = 2, region.SpanEnd = 3;
+  TStepFrame backwards = region;
+  std::swap(backwards.SpanStart, backwards.SpanEnd);
   const Case cases[] = {
       {"pixels, step 1", Frame101(TStepType::Pixels), 1, 100},
       {"pixels, step 3", Frame101(TStepType::Pixels), 3, 34},
@@ -36,7 +38,11 @@ TEST(StepControl, PointCountForStep) {
       {"units, step 1 over 0 .. 10", Frame101(TStepType::ScaleUnits), 1, 11},
       {"units, negative step counts as 1", Frame101(TStepType::ScaleUnits), -4, 11},
       {"units, region span", region, 0.25L, 5},
-      {"units, accumulated tenths", Frame101(TStepType::ScaleUnits), 0.1L, 100},
+      {"units, region dragged backwards", backwards, 0.25L, 5},
+      {"units, tenths reach the end", Frame101(TStepType::ScaleUnits), 0.1L, 101},
+      {"units, thousandths reach the end", Frame101(TStepType::ScaleUnits), 0.001L, 10000},
+      {"units, a step that does not divide the span", Frame101(TStepType::ScaleUnits), 3, 4},
+      {"units, a step past the span", Frame101(TStepType::ScaleUnits), 30, 1},
       {"units, step too small to move the sum", Frame101(TStepType::ScaleUnits), 1e-30L,
        kMaxPointCount},
   };

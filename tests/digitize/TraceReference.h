@@ -3,6 +3,7 @@
 // The trace written plainly, column by column with the paired up/down scan and the
 // extended-precision brightness of every pixel: what the fast row-order walk must match.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -35,7 +36,8 @@ inline int Pick(const TFastDIB& p, const TScanRange& r, int column, const TTrace
 }
 
 inline long double Interpolate(const std::vector<TTracePoint>& t, long double x) {
-  if (x < t.front().X || x > t.back().X) return 0;
+  if (x < t.front().X) return t.front().Y;
+  if (x > t.back().X) return t.back().Y;
   long double y = 0;
   for (size_t i = 0; i < t.size(); ++i) {
     if (t[i].X > x) continue;
@@ -87,9 +89,13 @@ inline std::vector<TTracePoint> Trace(const TFastDIB& p, const TScanRange& r,
                       static_cast<double>(o.Extent.YMax - (h - rows[i]) * sy)});
   if (o.StepType == TStepType::Pixels) return points;
   std::vector<TTracePoint> resampled;
-  const long double d = (o.ResampleEnd - o.ResampleStart) / (o.NumberPoints - 1);
-  for (long double x = o.ResampleStart; x <= o.ResampleEnd; x += d)
+  const long double start = std::min(o.ResampleStart, o.ResampleEnd);
+  const long double end = std::max(o.ResampleStart, o.ResampleEnd);
+  for (int i = 0; i < o.NumberPoints; ++i) {
+    const long double x =
+        i == o.NumberPoints - 1 ? end : start + (end - start) * i / (o.NumberPoints - 1);
     resampled.push_back({static_cast<double>(x), static_cast<double>(Interpolate(points, x))});
+  }
   return resampled;
 }
 

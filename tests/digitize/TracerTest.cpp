@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -227,7 +229,7 @@ TEST(Tracer, PicksAsTheColumnScanDoes) {
          o.ScaleWidth = 150;
          o.AxisXMin = 0, o.AxisXMax = 10;
          o.NumberPoints = 37;
-         o.ResampleStart = 0.5L, o.ResampleEnd = 11;  // past the last traced X: Y = 0
+         o.ResampleStart = 0.5L, o.ResampleEnd = 11;  // past the last traced X
          return o;
        }()},
   };
@@ -358,10 +360,10 @@ TEST(Tracer, ScanRangeAndOutcomes) {
   };
   TTraceOptions narrow = o;
   narrow.LineSensitivity = 5;
-  TTraceOptions tooFar = o;
-  tooFar.StepType = TStepType::ScaleUnits;
-  tooFar.ScaleWidth = w;
-  tooFar.ResampleStart = 5, tooFar.ResampleEnd = 4;
+  TTraceOptions unbounded = o;
+  unbounded.StepType = TStepType::ScaleUnits;
+  unbounded.ScaleWidth = w;
+  unbounded.ResampleStart = 5, unbounded.ResampleEnd = std::numeric_limits<long double>::infinity();
   const Case cases[] = {
       {"region left of the picture", RegionScanRange({-90, 0, -10, 40}, view), o,
        TTraceOutcome::EmptyRange},
@@ -370,7 +372,7 @@ TEST(Tracer, ScanRangeAndOutcomes) {
       // Black rows keep the starting spread (0 to Y1 - 1), a gap above this sensitivity.
       {"no line in the rows", {0, w - 1, 10, 19}, narrow, TTraceOutcome::NoHit},
       {"single column that is a gap", {50, 51, 10, 19}, narrow, TTraceOutcome::NoHit},
-      {"resampling range backwards", FullScanRange(w, h), tooFar, TTraceOutcome::EmptyRange},
+      {"resampling range not finite", FullScanRange(w, h), unbounded, TTraceOutcome::EmptyRange},
   };
   for (const auto& c : cases) {
     const TTraceResult r = RunTrace(*picture, c.range, c.options);
@@ -412,20 +414,24 @@ TEST(Tracer, ProgressCallsDoNotChangeTheResult) {
 }
 
 TEST(Tracer, InterpolatesAndResamples) {
-  const TXYArray table{{0, 0}, {1, 10}, {3, 30}, {4, 0}};
+  const TXYArray table{{0, 0}, {1, 10}, {3, 30}, {4, 5}};
   struct Case {
     const char* name;
     long double x, want;
   };
   const Case cases[] = {
-      {"before the table", -0.5L, 0}, {"first entry", 0, 0},     {"inside", 0.25L, 2.5L},
-      {"on an entry", 3, 30},         {"second segment", 2, 20}, {"last entry", 4, 0},
-      {"after the table", 4.5L, 0},
+      {"before the table: the first Y", -0.5L, 0},
+      {"first entry", 0, 0},
+      {"inside", 0.25L, 2.5L},
+      {"on an entry", 3, 30},
+      {"second segment", 2, 20},
+      {"last entry", 4, 5},
+      {"after the table: the last Y", 4.5L, 5},
   };
   for (const auto& c : cases) EXPECT_EQ(InterpolateY(table, c.x), c.want) << c.name;
   EXPECT_EQ(InterpolateY({}, 1), 0);
 
-  const std::vector<TTracePoint> trace{{0, 0}, {1, 10}, {3, 30}, {4, 0}};
+  const std::vector<TTracePoint> trace{{0, 0}, {1, 10}, {3, 30}, {4, 5}};
   struct Resample {
     const char* name;
     long double start, end;
@@ -433,20 +439,56 @@ TEST(Tracer, InterpolatesAndResamples) {
     std::vector<TTracePoint> want;
   };
   const Resample resamples[] = {
-      {"inside", 0, 4, 5, {{0, 0}, {1, 10}, {2, 20}, {3, 30}, {4, 0}}},
-      {"beyond the last X gives 0", 2, 6, 3, {{2, 20}, {4, 0}, {6, 0}}},
+      {"inside", 0, 4, 5, {{0, 0}, {1, 10}, {2, 20}, {3, 30}, {4, 5}}},
+      {"beyond the last X keeps the last Y", 2, 6, 3, {{2, 20}, {4, 5}, {6, 5}}},
+      {"before the first X keeps the first Y", -2, 0, 3, {{-2, 0}, {-1, 0}, {0, 0}}},
       {"a single X once per wanted point", 1, 1, 3, {{1, 10}, {1, 10}, {1, 10}}},
-      {"backwards", 3, 1, 3, {}},
+      {"backwards is the same range", 3, 1, 3, {{1, 10}, {2, 20}, {3, 30}}},
+      {"one point is no resampling", 0, 4, 1, {}},
   };
   for (const auto& r : resamples)
     EXPECT_EQ(ResampleTrace(trace, r.start, r.end, r.count), r.want) << r.name;
+}
 
-  // Accumulated X: the last position is present only if the sum stays within the end.
-  const std::vector<TTracePoint> tenths = ResampleTrace(trace, 0, 1, 11);
-  long double x = 0;
-  size_t n = 0;
-  for (; x <= 1; x += 1.0L / 10) ++n;
-  EXPECT_EQ(tenths.size(), n);
+TEST(Tracer, ResamplingGivesExactlyTheWantedCount) {
+  // Counts whose summed positions used to drift past the end and lose the last point.
+  const std::vector<TTracePoint> trace{{0, 1}, {10, 2}};
+  for (const int count : {2, 3, 7, 11, 100, 101, 128, 256, 512, 1000, 4096, 10000}) {
+    for (const auto& [start, end] : {std::pair{0.0L, 10.0L}, {0.1L, 9.7L}, {-3.3L, 7.1L}}) {
+      const std::vector<TTracePoint> points = ResampleTrace(trace, start, end, count);
+      ASSERT_EQ(points.size(), static_cast<size_t>(count)) << count << " over " << start;
+      EXPECT_EQ(points.front().X, static_cast<double>(start)) << count;
+      EXPECT_EQ(points.back().X, static_cast<double>(end)) << count;
+      for (int i = 1; i < count; ++i)
+        ASSERT_GT(points[static_cast<size_t>(i)].X, points[static_cast<size_t>(i) - 1].X)
+            << count << ", point " << i;
+    }
+  }
+}
+
+TEST(Tracer, ResampledEndsLieOnTheCurveBeyondTheTracedColumns) {
+  // A rising line on a picture whose scanned columns end short of the range's ends (the last
+  // column is never scanned): the points resampled past them take the nearest traced value.
+  const int w = 100, h = 60;
+  auto picture = Draw(w, h, Depth24(), [](int r, int c) {
+    return r == 10 + c / 3 ? TRgb{255, 255, 255} : TRgb{0, 0, 0};
+  });
+  TTraceOptions o = Brightest();
+  o.Extent = {0, 50, 0, 60};
+  o.StepType = TStepType::ScaleUnits;
+  o.Step = 1;
+  o.ScaleWidth = w;
+  o.AxisXMin = 0, o.AxisXMax = 50;
+  o.NumberPoints = 51;
+  o.ResampleStart = 0, o.ResampleEnd = 50;
+  const TTraceResult r = RunTrace(*picture, FullScanRange(w, h), o);
+  ASSERT_EQ(r.Outcome, TTraceOutcome::Traced);
+  ASSERT_EQ(r.Points.size(), 51u);
+  const auto rowY = [&](int row) { return static_cast<double>(60 - (h - row) * 1.0L); };
+  EXPECT_EQ(r.Points.front().Y, rowY(10));
+  EXPECT_EQ(r.Points.back().X, 50);
+  EXPECT_EQ(r.Points.back().Y, rowY(10 + (w - 2) / 3));
+  for (const TTracePoint& p : r.Points) EXPECT_NE(p.Y, 0) << "at X " << p.X;
 }
 
 // Every walk path and thread count picks the rows of the plain column scan, on a picture tall

@@ -42,10 +42,10 @@ samples=$root/samples
 # The main window's layout is fixed by the seeded settings (window at 0,0, 1000x680, toolbar on
 # top, toolbox and table docked on the right; no window manager, so no frames): these are the
 # pointer positions of the controls the script clicks.
-readonly LOAD_AT="954 327"        # "Load" on the Axes page
-readonly PICTURE_TAB_AT="962 84"  # the "Picture" page's tab
-readonly NEGATIVE_AT="807 251"    # "Negative" on the Picture page
-readonly ROTATE_AT="920 195"      # the "Rotate" field on the Picture page
+readonly LOAD_AT="919 355"        # "Load" on the Axes page
+readonly PICTURE_TAB_AT="926 87"  # the "Picture" page's tab
+readonly NEGATIVE_AT="805 254"    # "Negative" on the Picture page
+readonly ROTATE_AT="885 198"      # the "Rotate" field on the Picture page
 
 log() { echo "[$(date +%T)] $*"; }
 

@@ -64,7 +64,12 @@ TEST(PointTable, EditingAYCell) {
       {"blanks around", 2, 2, " -7 ", -7, true, false, ""},
       {"exponent", 2, 2, "1e-3", 0.001, true, false, ""},
       {"text", 2, 2, "abc", old, false, true, "0.3"},
-      {"lone sign", 2, 2, "-", old, false, true, "0.3"},
+      {"lone sign waits for digits", 2, 2, "-", old, false, false, ""},
+      {"exponent mark waits for digits", 2, 2, "1e", old, false, false, ""},
+      {"exponent sign waits for digits", 2, 2, "1e-", old, false, false, ""},
+      {"leading separator waits for digits", 2, 2, ".", old, false, false, ""},
+      {"sign after digits never becomes a number", 2, 2, "1-", old, false, true, "0.3"},
+      {"exponent without a mantissa", 2, 2, "e5", old, false, true, "0.3"},
       {"comma under point", 2, 2, "2,5", old, false, true, "0.3"},
       {"past the double range", 2, 2, "1e400", old, false, true, "0.3"},
       {"empty", 2, 2, "", old, false, false, ""},
@@ -88,21 +93,55 @@ TEST(PointTable, EditingAYCell) {
 
 TEST(PointTable, TheYFollowsTheTypingAndABadKeystrokeIsUndone) {
   TSeparatorScope scope(',');
-  TPointSeries s = Series({{1, 4}});
   struct Step {
     const char* text;
     double wantY;
     const char* repair;  // nullptr: no repair
   };
-  const Step steps[] = {{"1", 1, nullptr},       {"12", 12, nullptr},     {"12,", 12, nullptr},
-                        {"12,5", 12.5, nullptr}, {"12,5e", 12.5, "12,5"}, {"12,5e2", 1250, nullptr},
-                        {"", 1250, nullptr}};
-  for (const Step& step : steps) {
-    const TCellEdit edit = EditTableCell(s, 1, 2, step.text);
-    EXPECT_EQ(s[0].Y, step.wantY) << step.text;
-    EXPECT_EQ(edit.Repaired, step.repair != nullptr) << step.text;
-    EXPECT_EQ(edit.RepairText, step.repair ? step.repair : "") << step.text;
+  struct Typing {
+    const char* name;
+    std::vector<Step> steps;
+    double committed;  // the Y once the editor closes on the last text
+  };
+  const Typing typings[] = {
+      {"decimals and exponent",
+       {{"1", 1, nullptr},
+        {"12", 12, nullptr},
+        {"12,", 12, nullptr},
+        {"12,5", 12.5, nullptr},
+        {"12,5e", 12.5, nullptr},
+        {"12,5e2", 1250, nullptr}},
+       1250},
+      {"negative number", {{"-", 4, nullptr}, {"-2", -2, nullptr}}, -2},
+      {"negative exponent",
+       {{"1", 1, nullptr}, {"1e", 1, nullptr}, {"1e-", 1, nullptr}, {"1e-3", 0.001, nullptr}},
+       0.001},
+      {"leading separator", {{",", 4, nullptr}, {",5", 0.5, nullptr}}, 0.5},
+      {"a keystroke no number can follow", {{"1", 1, nullptr}, {"1x", 1, "1"}}, 1},
+      {"the other separator", {{".", 4, "4"}}, 4},
+  };
+  for (const Typing& t : typings) {
+    TPointSeries s = Series({{1, 4}});
+    QString text;
+    for (const Step& step : t.steps) {
+      text = step.text;
+      const TCellEdit edit = EditTableCell(s, 1, 2, text);
+      EXPECT_EQ(s[0].Y, step.wantY) << t.name << ": " << step.text;
+      EXPECT_EQ(edit.Repaired, step.repair != nullptr) << t.name << ": " << step.text;
+      EXPECT_EQ(edit.RepairText, step.repair ? step.repair : "") << t.name << ": " << step.text;
+      if (edit.Repaired) text = edit.RepairText;
+    }
+    EXPECT_EQ(s[0].Y, t.committed) << t.name;
+    EXPECT_FALSE(CommitTableCell(s, 1, 2, text).Repaired) << t.name << ": a number stays as typed";
   }
+  // Left unfinished, the text is put back to the point's Y when the editor closes.
+  const TPointSeries s = Series({{1, 4}});
+  for (const char* unfinished : {"-", "1e-", ",", ""}) {
+    const TCellEdit commit = CommitTableCell(s, 1, 2, unfinished);
+    EXPECT_TRUE(commit.Repaired) << unfinished;
+    EXPECT_EQ(commit.RepairText, "4") << unfinished;
+  }
+  EXPECT_FALSE(CommitTableCell(s, 1, 1, "-").Repaired) << "only the Y column is edited";
 }
 
 TEST(PointTable, NearestValueTakesTheFirstOfEqualsAmongDrawnPoints) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "picture/DecoderTestSupport.h"
+#include "picture/PictureBombs.h"
 #include "picture/formats/Jpeg.h"
 
 namespace {
@@ -78,7 +79,8 @@ QByteArray WithDeclaredSize(QByteArray file, int width, int height) {
   return file;
 }
 
-const QRegularExpression kJpegError(QStringLiteral("^JPEG error #\\d+$"));
+// The library's message code, then its own words for it.
+const QRegularExpression kJpegError(QStringLiteral("^JPEG error #\\d+: \\S.*$"));
 
 }  // namespace
 
@@ -183,6 +185,59 @@ TEST(JpegDecoder, DamagedFilesRaiseTheError) {
       ADD_FAILURE() << c.name << ": decoded";
     } catch (const EInvalidGraphic& e) {
       EXPECT_TRUE(e.Message().startsWith(c.text)) << c.name << ": " << e.Message().toStdString();
+    }
+  }
+}
+
+TEST(JpegDecoder, ErrorsCarryTheLibrarysOwnWords) {
+  const QByteArray good = MakeJpeg(TwoTone(QImage::Format_RGB32, 24, 24));
+  QByteArray noMarker = good;
+  noMarker[0] = 0;
+  struct Case {
+    const char* name;
+    QByteArray file;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"not a JPEG", noMarker, "JPEG error #53: Not a JPEG file: starts with 0x00 0xd8"},
+      {"cut in its data", good.left(good.size() - 40),
+       "JPEG error #120: Premature end of JPEG file"},
+      {"no pixels", WithDeclaredSize(good, 0, 24),
+       "JPEG error #32: Empty JPEG image (DNL not supported)"},
+      {"more pixels than the data can hold", WithDeclaredSize(good, 11000, 11000),
+       "JPEG error #43: Premature end of input file"},
+  };
+  for (const auto& c : cases) {
+    try {
+      DecodeJpeg(c.file);
+      ADD_FAILURE() << c.name << ": decoded";
+    } catch (const EInvalidGraphic& e) {
+      EXPECT_EQ(e.Message().toStdString(), c.want) << c.name;
+    }
+  }
+}
+
+TEST(JpegDecoder, RefusesMoreScansThanItsComponentsCanUse) {
+  // A grayscale file's budget is 64 scans; the bomb's first two scans are proper, each repeat
+  // of the second decodes the whole picture again.
+  struct Case {
+    const char* name;
+    QByteArray file;
+    bool decodes;
+  };
+  const Case cases[] = {
+      {"64 scans", bombs::JpegRepeatingOneScan(64, 62), true},
+      {"65 scans", bombs::JpegRepeatingOneScan(64, 63), false},
+      {"2,002 scans", bombs::JpegRepeatingOneScan(64, 2000), false},
+  };
+  for (const auto& c : cases) {
+    try {
+      const auto picture = DecodeJpeg(c.file);
+      EXPECT_TRUE(c.decodes) << c.name << ": decoded";
+      EXPECT_EQ(TopPixel(*picture, 5, 5), Bgr(255, 255, 255)) << c.name;
+    } catch (const EInvalidGraphic& e) {
+      EXPECT_FALSE(c.decodes) << c.name << ": " << e.Message().toStdString();
+      EXPECT_EQ(e.Message(), "JPEG picture has too many scans (more than 64)") << c.name;
     }
   }
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "base/AppError.h"
+#include "picture/PictureBombs.h"
 #include "picture/formats/Metafile.h"
 
 namespace {
@@ -302,4 +303,94 @@ TEST(Metafile, RefusesDrawingPastTheBudget) {
   }
   records.resize(100);
   EXPECT_EQ(RenderMetafile(MakeWmf(1000, 1000, 96, records)).size(), QSize(1000, 1000));
+}
+
+TEST(Metafile, RefusesMetafilesWithoutADrawingRecord) {
+  using bombs::EmfFile;
+  using bombs::EmfRecord;
+  const QByteArray headerOnly = MakeWmf(1440, 720, 1440, {}).left(40);
+  const std::vector<int> setWindowOrg = {0x020B, 0, 0}, createPen = {0x02FA, 0, 1, 0, 0, 0},
+                         selectPen = {0x012D, 0}, rectangle = {0x041B, 720, 1440, 0, 0},
+                         floodFill = {0x0419, 0, 0, 10, 10};
+  const QByteArray setMapMode = EmfRecord(17, {1}), emfRectangle = EmfRecord(43, {0, 0, 50, 40});
+  // An EMF+ comment: its data size, the "EMF+" identifier, then an EMF+ record (a header).
+  const QByteArray emfPlus = EmfRecord(70, {32, 0x2B464D45, 0x00004001, 28, 16, 0xDBC01002, 0, 0});
+  struct Case {
+    const char* name;
+    QByteArray file;
+    bool valid;
+  };
+  const Case cases[] = {
+      {"wmf: headers only", headerOnly, false},
+      {"wmf: the end record only", MakeWmf(1440, 720, 1440, {}), false},
+      {"wmf: state records only", MakeWmf(1440, 720, 1440, {setWindowOrg, createPen, selectPen}),
+       false},
+      {"wmf: a rectangle", MakeWmf(1440, 720, 1440, {setWindowOrg, rectangle}), true},
+      // Drawing this player does not support still makes a picture, if a blank one.
+      {"wmf: a flood fill", MakeWmf(1440, 720, 1440, {floodFill}), true},
+      {"emf: the header and end records only", EmfFile({}), false},
+      {"emf: state records only", EmfFile({setMapMode}), false},
+      {"emf: a rectangle", EmfFile({setMapMode, emfRectangle}), true},
+      {"emf: an EMF+ comment", EmfFile({emfPlus}), true},
+  };
+  for (const auto& c : cases) {
+    try {
+      const QImage image = RenderMetafile(c.file);
+      EXPECT_TRUE(c.valid) << c.name << ": accepted";
+      EXPECT_FALSE(image.isNull()) << c.name;
+    } catch (const EInvalidGraphic& e) {
+      EXPECT_FALSE(c.valid) << c.name << ": " << e.Message().toStdString();
+      EXPECT_EQ(e.Message(), QStringLiteral("Metafile is not valid")) << c.name;
+    }
+  }
+}
+
+TEST(Metafile, RefusesMoreRecordsThanThePictureAllows) {
+  // The budget: 2^18 records plus one per 64 pixels, counted before anything is drawn. Moves
+  // draw nothing and cost little: a file of them shows what the count alone refuses.
+  const auto moves = [](int right, int bottom, int count) {
+    std::vector<std::vector<int>> records(static_cast<size_t>(count), {0x0214, 10, 10});
+    records.back() = {0x041B, 20, 20, 0, 0};  // one rectangle: something is drawn
+    return MakeWmf(right, bottom, 96, records);
+  };
+  struct Case {
+    const char* name;
+    QByteArray file;
+    QString refusal;  // empty: drawn
+  };
+  const Case cases[] = {
+      {"wmf 96 x 96 at the budget", moves(96, 96, 262144 + 144), {}},
+      {"wmf 96 x 96 one record past it", moves(96, 96, 262144 + 145),
+       "Metafile is too complex to draw (262289 records; at most 262288 for a 96 x 96 picture)"},
+      {"wmf 2000 x 2000 allows more", moves(2000, 2000, 262144 + 62500), {}},
+      {"wmf bomb of 3 million records", bombs::WmfOfManyRecords(3'000'000),
+       "Metafile is too complex to draw (3000000 records; at most 324644 for a 2000 x 2000 "
+       "picture)"},
+      {"emf bomb of 1.4 million records", bombs::EmfOfManyRecords(32 * 1024 * 1024 / 24),
+       "Metafile is too complex to draw (1398101 records; at most 262216 for a 96 x 48 picture)"},
+  };
+  for (const auto& c : cases) {
+    try {
+      const QImage image = RenderMetafile(c.file);
+      EXPECT_TRUE(c.refusal.isEmpty()) << c.name << ": drawn";
+      EXPECT_FALSE(image.isNull()) << c.name;
+    } catch (const EInvalidGraphic& e) {
+      EXPECT_EQ(e.Message(), c.refusal) << c.name;
+    }
+  }
+}
+
+TEST(Metafile, RefusesAConvertedDrawingPastItsBudget) {
+  // 300,000 rectangles are within the record budget of a 2000 x 2000 picture, but their SVG
+  // form (some 170 bytes each) is past its 32 MB plus two bytes per pixel.
+  try {
+    RenderMetafile(bombs::EmfOfManyRecords(300'000, 2000, 2000));
+    ADD_FAILURE() << "drawn";
+  } catch (const EInvalidGraphic& e) {
+    EXPECT_TRUE(e.Message().startsWith("Metafile is too complex to draw (") &&
+                e.Message().endsWith(" MB of converted drawing; at most 39 MB for a 2000 x 2000 "
+                                     "picture)"))
+        << e.Message().toStdString();
+  }
+  EXPECT_EQ(RenderMetafile(bombs::EmfOfManyRecords(1000, 2000, 2000)).size(), QSize(2000, 2000));
 }

@@ -123,3 +123,33 @@ TEST_F(WindowTest, SecondPictureKeepsExtentAndAdjustments) {
   EXPECT_EQ(form.spXMax->Value(), 20);
   EXPECT_EQ(form.FWorkDIB->PixelAt(0, 0).Blue, 255 - form.FSourceDIB->PixelAt(0, 0).Blue);
 }
+
+TEST_F(WindowTest, APastedPictureWithTransparencyLooksLikeTheOpenedFile) {
+  QImage image(12, 6, QImage::Format_ARGB32);
+  image.fill(qRgba(0, 0, 0, 0));  // transparent black, as most programs leave it
+  for (int x = 0; x < 12; ++x) {
+    image.setPixel(x, 1, qRgba(200, 30, 10, 255));
+    image.setPixel(x, 3, qRgba(0, 0, 255, 128));
+    image.setPixel(x, 4, qRgba(20, 220, 90, static_cast<int>(x * 21)));
+  }
+  QTemporaryDir dir;
+  const QString path = dir.filePath("transparent.png");
+  ASSERT_TRUE(image.save(path));
+  TMainForm& form = Start();
+  Scripted->NextPath = path;
+  form.btnOpenImage->click();
+  ASSERT_TRUE(form.HasPicture());
+  std::vector<TPixelBGR> opened;
+  for (int r = 0; r < 6; ++r)
+    for (int c = 0; c < 12; ++c) opened.push_back(form.FSourceDIB->PixelAt(r, c));
+  PastePicture(form, image);
+  size_t i = 0;
+  for (int r = 0; r < 6; ++r)
+    for (int c = 0; c < 12; ++c, ++i) {
+      const TPixelBGR p = form.FSourceDIB->PixelAt(r, c);
+      EXPECT_NEAR(p.Red, opened[i].Red, 1) << r << ", " << c;
+      EXPECT_NEAR(p.Green, opened[i].Green, 1) << r << ", " << c;
+      EXPECT_NEAR(p.Blue, opened[i].Blue, 1) << r << ", " << c;
+    }
+  EXPECT_EQ(form.FSourceDIB->PixelAt(0, 0), (TPixelBGR{255, 255, 255})) << "white, not black";
+}

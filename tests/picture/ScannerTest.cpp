@@ -3,14 +3,19 @@
 #include <dlfcn.h>
 
 #include <QFile>
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <vector>
 
 #include "TestSupport.h"
 #include "base/AppError.h"
+#include "picture/ScanMemory.h"
 #include "picture/Scanner.h"
+#include "picture/ScannerTestSupport.h"
 
 namespace {
 
@@ -24,7 +29,7 @@ class TScannerConfig {
     if (mkdtemp(pattern.data()) != nullptr) FFolder = pattern;
     setenv("SANE_CONFIG_DIR", FFolder.c_str(), 1);
     Use(false);
-    KeepTestBackendLoaded();
+    KeepBackendsLoaded();
   }
   ~TScannerConfig() {
     std::error_code ignored;
@@ -39,27 +44,28 @@ class TScannerConfig {
 
  private:
   // The test backend loses a read buffer now and then when a scan ends (its reader is stopped
-  // before it frees it). The interface unloads the backend after every session, which would
-  // leave the leak checker without a module name to suppress it by: holding a reference of
-  // our own keeps the backend mapped and its leaks attributed to it.
-  void KeepTestBackendLoaded() {
+  // before it frees it), and the network backend its wire buffers when a host it connected to
+  // goes away. The interface unloads a backend after every session, which would leave the leak
+  // checker without a module name to suppress those by: holding a reference of our own keeps
+  // the backends mapped and their leaks attributed to them.
+  void KeepBackendsLoaded() {
     Dl_info info{};
     void* init = dlsym(RTLD_DEFAULT, "sane_init");
     if (init == nullptr || dladdr(init, &info) == 0 || info.dli_fname == nullptr) return;
-    const auto backend =
-        std::filesystem::path(info.dli_fname).parent_path() / "sane" / "libsane-test.so.1";
-    FTestBackend = dlopen(backend.c_str(), RTLD_NOW | RTLD_LOCAL);
+    const auto folder = std::filesystem::path(info.dli_fname).parent_path() / "sane";
+    for (const char* backend : {"libsane-test.so.1", "libsane-net.so.1"})
+      FBackends.push_back(dlopen((folder / backend).c_str(), RTLD_NOW | RTLD_LOCAL));
   }
 
   std::filesystem::path FFolder;
-  void* FTestBackend = nullptr;  // never closed: it must outlive every session
+  std::vector<void*> FBackends;  // never closed: they must outlive every session
 };
 
 }  // namespace
 
 // Leak-checker hook (read only in sanitizer builds): the backend's own losses are not ours.
 extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libsane-test.so\n";
+  return "leak:libsane-test.so\nleak:libsane-net.so\n";
 }
 
 namespace {
@@ -111,13 +117,13 @@ QImage Rgb(const QImage& picture) {
 
 TEST_F(ScannerTest, AvailableOnlyWithAConfiguredBackend) {
   EXPECT_TRUE(ProbeScanner());
-  const std::vector<TScanSource> sources = ScanSources();
+  const std::vector<TScanSource> sources = ScanSources().value();
   ASSERT_EQ(sources.size(), 1u);
   EXPECT_EQ(sources[0].Name, u"test:0");
 
   Config().Use(false);
   EXPECT_FALSE(ProbeScanner());
-  EXPECT_TRUE(ScanSources().empty());
+  EXPECT_TRUE(ScanSources().value().empty());
   try {
     Scan({});
     ADD_FAILURE() << "a scan without a scanner";
@@ -277,9 +283,15 @@ TEST_F(ScannerTest, ScannerFailuresRaiseTheirReason) {
       {"SANE_STATUS_EOF", "Scanned picture is incomplete (0 of 393 lines)"},
       {"SANE_STATUS_CANCELLED", ""},
   };
+  // A 1-bit page fits the test device's pipe whole, so its reader has written it and ended by
+  // the time the failed scan is cancelled. With a larger page the reader waits to write when
+  // the scan is cancelled; the device then closes the pipe and cancels the reader as it ends,
+  // and a reader cancelled there can leave the allocator locked: that device's own fault,
+  // which the scanner layer survives by leaving the scanner behind, but which would leave the
+  // scanner unusable for the tests that follow.
   for (const auto& c : cases) {
     try {
-      const std::optional<QImage> picture = Scan({{"read-return-value", c.status}});
+      const std::optional<QImage> picture = Scan({{"depth", "1"}, {"read-return-value", c.status}});
       EXPECT_FALSE(picture.has_value()) << c.status;
       EXPECT_STREQ(c.message, "") << c.status;
     } catch (const EAppError& e) {
@@ -294,8 +306,13 @@ TEST_F(ScannerTest, ProgressReportsFramesAndCanCancel) {
     int64_t bytes, expected;
   };
   std::vector<Report> reports;
+  // The wait also calls between reports (with the latest one, or an empty one before the first
+  // frame); only the reports of a started frame are kept, each once.
   const auto record = [&](const TScanProgress& p) {
-    reports.push_back({p.Frame, p.Frames, p.Bytes, p.ExpectedBytes});
+    const Report r{p.Frame, p.Frames, p.Bytes, p.ExpectedBytes};
+    if (p.Bytes == 0 && p.ExpectedBytes < 0) return true;
+    if (!reports.empty() && std::memcmp(&reports.back(), &r, sizeof r) == 0) return true;
+    reports.push_back(r);
     return true;
   };
   ASSERT_TRUE(Scan({{"mode", "Color"}, {"three-pass", "1"}}, record).has_value());
@@ -306,16 +323,27 @@ TEST_F(ScannerTest, ProgressReportsFramesAndCanCancel) {
     EXPECT_EQ(r.expected, int64_t{kPageWidth} * kPageHeight);
   }
   EXPECT_EQ(frames, (std::set<int>{0, 1, 2}));
+  ASSERT_FALSE(reports.empty());
   EXPECT_EQ(reports.back().bytes, reports.back().expected);
 
   reports.clear();
   ASSERT_TRUE(Scan({{"hand-scanner", "1"}}, record).has_value());
+  ASSERT_FALSE(reports.empty());
   EXPECT_EQ(reports.front().expected, -1);
 
-  int calls = 0;
-  const auto cancelSecond = [&](const TScanProgress&) { return ++calls < 2; };
-  EXPECT_FALSE(Scan({}, cancelSecond).has_value());
-  EXPECT_EQ(calls, 2);
+  // Cancelled as the first data arrives, on a page that takes six seconds.
+  bool cancelled = false;
+  const auto cancelOnData = [&](const TScanProgress& p) {
+    cancelled = cancelled || p.Bytes > 0;
+    return !cancelled;
+  };
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_FALSE(Scan({{"resolution", "400"}, {"read-delay", "1"}, {"read-delay-duration", "200000"}},
+                    cancelOnData)
+                   .has_value());
+  EXPECT_TRUE(cancelled);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3))
+      << "the scanner stopped before the page was through";
   EXPECT_TRUE(Scan({}).has_value()) << "a scan after a cancelled one";
 }
 
@@ -334,7 +362,7 @@ TEST_F(ScannerTest, TimeLimitEndsASlowScan) {
 }
 
 TEST_F(ScannerTest, OptionsListAndSettingsAreChecked) {
-  const std::vector<TScanOption> options = ScanOptions(QString());
+  const std::vector<TScanOption> options = ScanOptions(QString()).value().Options;
   const auto find = [&](const char* name) -> const TScanOption* {
     for (const TScanOption& o : options)
       if (o.Name == QLatin1String(name)) return &o;
@@ -390,4 +418,101 @@ TEST_F(ScannerTest, SelectedSourceServesARequestWithoutOne) {
 
   SelectScanSource(QStringLiteral("test:7"));
   EXPECT_THROW(Scan({}), EAppError);
+}
+
+TEST_F(ScannerTest, SettingsThatNoLongerApplyArePassedOver) {
+  // Hand-scanner mode makes the scan area inactive: a scan area set after it has no say.
+  std::optional<QImage> picture =
+      Scan({{"hand-scanner", "1"}, {"tl-x", "10"}, {"test-picture", "Solid white"}});
+  ASSERT_TRUE(picture.has_value()) << "hand scanner with a scan area";
+  EXPECT_EQ(CountOther(*picture, qRgb(255, 255, 255)), 0);
+
+  // Values kept from an earlier scan that this scanner does not offer, take or use now.
+  picture = Scan({{"no-such-option", "1", true},
+                  {"mode", "Infrared", true},
+                  {"three-pass", "1", true},
+                  {"test-picture", "Solid white", true}});
+  ASSERT_TRUE(picture.has_value()) << "kept values";
+  EXPECT_EQ(CountOther(*picture, qRgb(255, 255, 255)), 0) << "the kept value that applies is set";
+
+  // The dialog shows the device as the kept values leave it.
+  const std::optional<TScanOptions> options =
+      ScanOptions(QString(), {{"mode", "Color", true}, {"no-such-option", "1", true}});
+  ASSERT_TRUE(options.has_value());
+  EXPECT_EQ(options->Source, u"test:0");
+  const auto mode = std::find_if(options->Options.begin(), options->Options.end(),
+                                 [](const TScanOption& o) { return o.Name == u"mode"; });
+  ASSERT_NE(mode, options->Options.end());
+  EXPECT_EQ(mode->Value, u"Color");
+}
+
+TEST_F(ScannerTest, AScannerThatDoesNotStopIsLeftBehindAndTheCallerGoesOn) {
+  THungNetworkScanner host;
+  ASSERT_TRUE(host.Listening());
+  UseScannerBackends("net\ntest\n");
+  TScanRequest request;
+  request.Source = host.Device();
+  request.TimeLimit = std::chrono::milliseconds(300);
+  request.StopGrace = std::chrono::milliseconds(500);
+  try {
+    AcquireOne(request);
+    ADD_FAILURE() << "a scan from a host that never answers";
+  } catch (const EScannerNotResponding& e) {
+    EXPECT_EQ(e.Message(),
+              u"The scanner did not stop within 0.5 seconds and has been left behind. Reconnect "
+              u"the scanner (or restart the program) before using it again.");
+  } catch (const EAppError& e) {
+    ADD_FAILURE() << e.Message().toStdString();
+  }
+  EXPECT_FALSE(host.Released()) << "the caller got control back while the scanner still hung";
+  EXPECT_FALSE(ScannerResponding());
+
+  // While the scanner hangs, every call says so at once.
+  struct Case {
+    const char* name;
+    std::function<void()> call;
+  };
+  const Case cases[] = {{"sources", [] { ScanSources(); }},
+                        {"options", [] { ScanOptions(QStringLiteral("test:0")); }},
+                        {"scan", [] { Scan({}); }}};
+  for (const Case& c : cases) {
+    try {
+      c.call();
+      ADD_FAILURE() << c.name;
+    } catch (const EScannerNotResponding& e) {
+      EXPECT_EQ(e.Message(),
+                u"The scanner is not responding. Reconnect the scanner (or restart the program) "
+                u"before using it again.")
+          << c.name;
+    }
+  }
+  EXPECT_FALSE(ProbeScanner());
+  EXPECT_FALSE(ProbeScannerInBackground().get().InterfaceStarts);
+
+  // Once the host lets go, the call that was left behind returns and the scanner works again.
+  host.Release();
+  ASSERT_TRUE(WaitUntilScannerResponds());
+  Config().Use(true);
+  EXPECT_TRUE(Scan({}).has_value());
+}
+
+TEST_F(ScannerTest, ListingWaitsOnTheScannerThreadAndCanBeStopped) {
+  THungNetworkScanner host;
+  ASSERT_TRUE(host.Listening());
+  UseScannerBackends("net\ntest\n");  // listing asks the host, which does not answer
+  int calls = 0;
+  TScanWait wait;
+  wait.Progress = [&](const TScanProgress&) { return ++calls < 3; };
+  wait.StopGrace = std::chrono::milliseconds(300);
+  EXPECT_THROW(ScanSources(wait), EScannerNotResponding);
+  EXPECT_GE(calls, 3) << "the caller's progress function ran while the scanner was listing";
+  EXPECT_FALSE(host.Released());
+  host.Release();
+  ASSERT_TRUE(WaitUntilScannerResponds());
+
+  // A listing that ends in time gives its answer, the network host included once it is gone.
+  const std::optional<std::vector<TScanSource>> sources = ScanSources();
+  ASSERT_TRUE(sources.has_value());
+  ASSERT_FALSE(sources->empty());
+  EXPECT_EQ(sources->back().Name, u"test:0");
 }

@@ -113,3 +113,29 @@ TEST_F(WindowTest, MagnifierDrawsOnlyInsideThePlotArea) {
   ASSERT_FALSE(form.Image->pixmap().isNull());
   EXPECT_EQ(form.Image->pixmap().size(), QSize(157, 134));
 }
+
+TEST(ChartAxes, RangesTooNarrowForTheirValuesStillDrawInFiniteTime) {
+  // Limits a few units in the last place apart: a step that cannot move a sum must not keep a
+  // tick loop going.
+  struct Case {
+    const char* name;
+    double minimum, maximum;
+    double increment;
+  };
+  const Case cases[] = {
+      {"1E16 wide 2", 1e16, 10000000000000002.0, 0},
+      {"1E16 with a fixed increment", 1e16, 10000000000000002.0, 0.5},
+      {"1E300 wide 1E285", 1e300, 1e300 + 1e285, 0},
+  };
+  for (const auto& c : cases) {
+    TChart chart;
+    chart.resize(500, 400);
+    chart.BottomAxis.SetMinMax(c.minimum, c.maximum);
+    chart.BottomAxis.Increment = c.increment;
+    chart.LeftAxis.SetMinMax(c.minimum, c.maximum);
+    const std::vector<double> ticks = chart.MajorTicks(true);
+    EXPECT_LE(ticks.size(), 200u) << c.name;
+    for (size_t i = 1; i < ticks.size(); ++i) EXPECT_GT(ticks[i], ticks[i - 1]) << c.name;
+    EXPECT_FALSE(chart.grab().isNull()) << c.name;
+  }
+}

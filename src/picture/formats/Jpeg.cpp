@@ -16,16 +16,40 @@ namespace {
 // sampling a block of a 1x1 component covers 32x32 pixels. Denser claims are hostile.
 constexpr int64_t kHuffmanPixelsPerByte = 32 * 32 * 8;
 
+// Work budget: scans per colour component. A scan codes some coefficients, or one more bit of
+// them, of one or more components, and the library decodes each scan over the whole picture.
+// Common encoders use at most a few scans per component (10 for three components); this many
+// would give every one of a component's 64 coefficients a scan of its own. A file may repeat a
+// scan that the library accepts as valid, each repeat costing a full pass: past the budget the
+// file is refused rather than decoded for minutes.
+constexpr int kScansPerComponent = 64;
+// The code of that refusal, beside the library's own message codes.
+constexpr int kTooManyScans = -1;
+
 struct TJpegError {
-  jpeg_error_mgr Manager;
+  jpeg_error_mgr Manager;  // first: the library hands back its address
+  jpeg_progress_mgr Progress{};
   std::jmp_buf Escape;
   int Code = 0;
+  int ScanLimit = 0;  // 0 until the header told the components
+  char Text[JMSG_LENGTH_MAX] = {};
 };
 
 [[noreturn]] void ErrorExit(j_common_ptr info) {
   auto* error = reinterpret_cast<TJpegError*>(info->err);
   error->Code = error->Manager.msg_code;
+  error->Manager.format_message(info, error->Text);
   std::longjmp(error->Escape, 1);
+}
+
+// Called as the library reads each scan's start and each band of rows.
+void WatchScans(j_common_ptr info) {
+  auto* error = reinterpret_cast<TJpegError*>(info->err);
+  const auto* decompress = reinterpret_cast<j_decompress_ptr>(info);
+  if (error->ScanLimit > 0 && decompress->input_scan_number > error->ScanLimit) {
+    error->Code = kTooManyScans;
+    std::longjmp(error->Escape, 1);
+  }
 }
 
 // Warnings that mean lost picture data end the decode: the library would otherwise fill the
@@ -47,8 +71,10 @@ void EmitMessage(j_common_ptr info, int level) {
 
 void SilentOutput(j_common_ptr) {}
 
-[[noreturn]] void Fail(int code) {
-  throw EInvalidGraphic(QStringLiteral("JPEG error #%1").arg(code));
+// The library's message code and, after it, the library's own words for it.
+[[noreturn]] void Fail(int code, const char* text) {
+  throw EInvalidGraphic(
+      QStringLiteral("JPEG error #%1: %2").arg(code).arg(QString::fromLocal8Bit(text)));
 }
 
 // One CMYK sample quadruple to blue, green, red. Adobe writes the samples inverted.
@@ -101,6 +127,8 @@ int DecodeInto(jpeg_decompress_struct& info, TJpegError& error, const QByteArray
   if (!info.arith_code && width * height > kHuffmanPixelsPerByte * fileBytes.size())
     return JERR_INPUT_EOF;
 
+  error.ScanLimit = kScansPerComponent * info.num_components;
+  info.progress = &error.Progress;
   jpeg_start_decompress(&info);
   picture.Allocate(static_cast<int32_t>(width), static_cast<int32_t>(height), depth);
   if (depth == 8) {
@@ -132,6 +160,7 @@ struct TDecompressor {
     Error.Manager.error_exit = ErrorExit;
     Error.Manager.emit_message = EmitMessage;
     Error.Manager.output_message = SilentOutput;
+    Error.Progress.progress_monitor = WatchScans;
   }
   ~TDecompressor() { jpeg_destroy_decompress(&Info); }
   TDecompressor(const TDecompressor&) = delete;
@@ -144,7 +173,18 @@ std::unique_ptr<TFastDIB> DecodeJpeg(const QByteArray& fileBytes) {
   auto picture = std::make_unique<TFastDIB>();
   std::vector<uint8_t> scratch;
   TDecompressor decompressor;
-  const int code = DecodeInto(decompressor.Info, decompressor.Error, fileBytes, *picture, scratch);
-  if (code != 0) Fail(code);
+  TJpegError& error = decompressor.Error;
+  const int code = DecodeInto(decompressor.Info, error, fileBytes, *picture, scratch);
+  if (code == kTooManyScans)
+    throw EInvalidGraphic(
+        QStringLiteral("JPEG picture has too many scans (more than %1)").arg(error.ScanLimit));
+  if (code != 0) {
+    // Codes this decoder returns itself still read as the library words them.
+    if (error.Text[0] == '\0') {
+      error.Manager.msg_code = code;
+      error.Manager.format_message(reinterpret_cast<j_common_ptr>(&decompressor.Info), error.Text);
+    }
+    Fail(code, error.Text);
+  }
   return picture;
 }

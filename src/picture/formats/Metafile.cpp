@@ -16,6 +16,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <numbers>
 #include <optional>
 #include <queue>
@@ -120,18 +121,129 @@ EnhancedHeader ReadEnhancedHeader(const QByteArray& bytes) {
   return h;
 }
 
-// Length of the record stream up to and including the end record. Every record must lie inside
-// the file: the converter trusts record sizes.
-qsizetype EnhancedRecordsLength(const QByteArray& bytes) {
+// Work budget in records, checked before anything is drawn: a floor for small pictures plus one
+// record per 64 pixels of the raster. Playing a record costs time (some 5 microseconds to
+// convert an enhanced one) and, through the converter, memory whatever it draws; a hostile file
+// of millions of tiny records would otherwise take minutes and gigabytes. Real drawings, a
+// dense plot of a hundred thousand points among them, stay below it.
+constexpr int64_t kRecordsFloor = int64_t{1} << 18;
+constexpr int64_t kPixelsPerRecord = 64;
+
+int64_t RecordBudget(const MetafileSize& size) {
+  return kRecordsFloor + size.Width * size.Height / kPixelsPerRecord;
+}
+
+[[noreturn]] void ThrowTooManyRecords(int64_t records, int64_t budget, const MetafileSize& size) {
+  throw EInvalidGraphic(
+      QStringLiteral(
+          "Metafile is too complex to draw (%1 records; at most %2 for a %3 x %4 picture)")
+          .arg(records)
+          .arg(budget)
+          .arg(size.Width)
+          .arg(size.Height));
+}
+
+// What a walk over the records found before playing them.
+struct RecordCensus {
+  int64_t Records = 0;  // the end record not counted
+  bool Draws = false;   // some record can put pixels on the raster
+};
+
+// Checks the census against the budget; a metafile without a record that draws is not a
+// picture at all.
+void CheckCensus(const RecordCensus& census, const MetafileSize& size) {
+  if (!census.Draws) ThrowInvalid();
+  const int64_t budget = RecordBudget(size);
+  if (census.Records > budget) ThrowTooManyRecords(census.Records, budget, size);
+}
+
+// Whether an enhanced metafile record draws on the raster (lines, shapes, paths, regions,
+// text, bitmaps), whether or not the converter supports it; a comment carrying EMF+ records
+// may draw too. The other records set up state.
+bool EnhancedRecordDraws(uint32_t type, const uchar* record, uint32_t size) {
+  constexpr uint32_t kEmrComment = 70;
+  constexpr uint32_t kEmfPlusIdentifier = 0x2B464D45;  // "EMF+"
+  if (type == kEmrComment) return size >= 16 && U32(record + 12) == kEmfPlusIdentifier;
+  switch (type) {
+    case 2:    // PolyBezier
+    case 3:    // Polygon
+    case 4:    // Polyline
+    case 5:    // PolyBezierTo
+    case 6:    // PolylineTo
+    case 7:    // PolyPolyline
+    case 8:    // PolyPolygon
+    case 15:   // SetPixelV
+    case 41:   // AngleArc
+    case 42:   // Ellipse
+    case 43:   // Rectangle
+    case 44:   // RoundRect
+    case 45:   // Arc
+    case 46:   // Chord
+    case 47:   // Pie
+    case 53:   // ExtFloodFill
+    case 54:   // LineTo
+    case 55:   // ArcTo
+    case 56:   // PolyDraw
+    case 62:   // FillPath
+    case 63:   // StrokeAndFillPath
+    case 64:   // StrokePath
+    case 71:   // FillRgn
+    case 72:   // FrameRgn
+    case 73:   // InvertRgn
+    case 74:   // PaintRgn
+    case 76:   // BitBlt
+    case 77:   // StretchBlt
+    case 78:   // MaskBlt
+    case 79:   // PlgBlt
+    case 80:   // SetDIBitsToDevice
+    case 81:   // StretchDIBits
+    case 83:   // ExtTextOutA
+    case 84:   // ExtTextOutW
+    case 85:   // PolyBezier16
+    case 86:   // Polygon16
+    case 87:   // Polyline16
+    case 88:   // PolyBezierTo16
+    case 89:   // PolylineTo16
+    case 90:   // PolyPolyline16
+    case 91:   // PolyPolygon16
+    case 92:   // PolyDraw16
+    case 96:   // PolyTextOutA
+    case 97:   // PolyTextOutW
+    case 108:  // SmallTextOut
+    case 114:  // AlphaBlend
+    case 116:  // TransparentBlt
+    case 118:  // GradientFill
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The record stream up to and including the end record: its length and census. Every record
+// must lie inside the file: the converter trusts record sizes.
+struct EnhancedRecords {
+  qsizetype Length = 0;
+  RecordCensus Census;  // the header and end records not counted
+};
+
+EnhancedRecords WalkEnhancedRecords(const QByteArray& bytes) {
   const uchar* p = BytesOf(bytes);
   const qsizetype n = bytes.size();
+  EnhancedRecords walk;
   qsizetype offset = 0;
   while (n - offset >= 8) {
     const uint32_t type = U32(p + offset), size = U32(p + offset + 4);
     if (size < 8 || size % 4 != 0 || size > static_cast<uint64_t>(n - offset)) ThrowInvalid();
     if ((offset == 0) != (type == kEmrHeader)) ThrowInvalid();
+    if (offset != 0 && type != kEmrEof) {
+      ++walk.Census.Records;
+      walk.Census.Draws = walk.Census.Draws || EnhancedRecordDraws(type, p + offset, size);
+    }
     offset += size;
-    if (type == kEmrEof) return offset;
+    if (type == kEmrEof) {
+      walk.Length = offset;
+      return walk;
+    }
   }
   ThrowInvalid();
 }
@@ -338,6 +450,42 @@ constexpr uint32_t kDstInvert = 0x00550009;
 constexpr uint32_t kBlackness = 0x00000042;
 constexpr uint32_t kWhiteness = 0x00FF0062;
 
+// Whether a record of this function draws on the raster (lines, shapes, regions, text,
+// bitmaps), whether or not this player supports it. The other records set up state.
+bool Draws(uint16_t function) {
+  switch (function) {
+    case kArc:
+    case kChord:
+    case kEllipse:
+    case 0x0548:  // ExtFloodFill
+    case kExtTextOut:
+    case 0x0228:  // FillRegion
+    case 0x0419:  // FloodFill
+    case 0x0429:  // FrameRegion
+    case 0x012A:  // InvertRegion
+    case kLineTo:
+    case 0x012B:  // PaintRegion
+    case kPatBlt:
+    case kPie:
+    case kPolyline:
+    case kPolygon:
+    case kPolyPolygon:
+    case kRectangle:
+    case kRoundRect:
+    case kSetPixel:
+    case kTextOut:
+    case 0x0922:  // BitBlt
+    case kDibBitBlt:
+    case kDibStretchBlt:
+    case 0x0D33:  // SetDibToDev
+    case 0x0B23:  // StretchBlt
+    case kStretchDib:
+      return true;
+    default:
+      return false;
+  }
+}
+
 // Saved drawing states beyond this depth are not kept; each costs a state copy.
 constexpr size_t kMaxSavedStates = 1024;
 // Clip regions are kept in device pixels; past this many rectangles further exclusions are
@@ -351,6 +499,23 @@ constexpr qreal kMaxFontPixels = 4096;
 constexpr double kBudgetRasters = 64;
 constexpr double kBudgetFloor = double{1 << 28};
 }  // namespace wmf
+
+// The records from the offset on, up to the end record or the end of the file. Raises
+// "Metafile is not valid" for a record that overruns the file, as playing it would.
+RecordCensus TakeWmfCensus(const uchar* data, qsizetype size, qsizetype offset) {
+  RecordCensus census;
+  while (offset < size) {
+    if (size - offset < 6) ThrowInvalid();
+    const uint64_t bytes = uint64_t{U32(data + offset)} * 2;
+    const uint16_t function = U16(data + offset + 4);
+    if (bytes < 6 || bytes > static_cast<uint64_t>(size - offset)) ThrowInvalid();
+    if (function == wmf::kEof) break;
+    ++census.Records;
+    census.Draws = census.Draws || wmf::Draws(function);
+    offset += static_cast<qsizetype>(bytes);
+  }
+  return census;
+}
 
 struct PenSpec {
   uint16_t Style = 0;  // style, end cap and join bits as the file stores them
@@ -1108,12 +1273,26 @@ class WmfPlayer {
 
 QImage RenderPlaceable(const QByteArray& bytes, int pixelsPerInch) {
   const PlaceableHeader header = ReadPlaceableHeader(bytes);
-  QImage image = WhiteRaster(PlaceableMetafilePixelSize(
-      header.Left, header.Top, header.Right, header.Bottom, header.UnitsPerInch, pixelsPerInch));
+  const MetafileSize size = PlaceableMetafilePixelSize(
+      header.Left, header.Top, header.Right, header.Bottom, header.UnitsPerInch, pixelsPerInch);
+  CheckPictureSize(size.Width, size.Height);
+  CheckCensus(TakeWmfCensus(BytesOf(bytes), bytes.size(), header.RecordsOffset), size);
+  QImage image = WhiteRaster(size);
   QPainter painter(&image);
   WmfPlayer player(painter, image.size(), header, qGuiApp != nullptr);
   player.Play(BytesOf(bytes), bytes.size(), header.RecordsOffset);
   return image;
+}
+
+// Budget of the SVG text the converter makes of an enhanced metafile: a floor plus two bytes
+// per raster pixel, so that with the renderer's document the memory stays within a few times
+// the raster's own. A converted shape takes some 200 bytes.
+constexpr uint64_t kMegabyte = 1024 * 1024;
+constexpr uint64_t kSvgFloorBytes = 32 * kMegabyte;
+constexpr uint64_t kSvgBytesPerPixel = 2;
+
+uint64_t SvgBudget(const MetafileSize& size) {
+  return kSvgFloorBytes + static_cast<uint64_t>(size.Width * size.Height) * kSvgBytesPerPixel;
 }
 
 // Slack after the copy handed to the converter: it reads fixed-size record structures without
@@ -1125,7 +1304,9 @@ QImage RenderEnhanced(const QByteArray& bytes) {
   const MetafileSize size =
       EnhancedMetafilePixelSize(header.Frame, header.DevicePixels, header.DeviceMillimetres);
   CheckPictureSize(size.Width, size.Height);
-  const qsizetype length = EnhancedRecordsLength(bytes);
+  const EnhancedRecords records = WalkEnhancedRecords(bytes);
+  CheckCensus(records.Census, size);
+  const qsizetype length = records.Length;
 
   std::vector<char> copy(static_cast<size_t>(length) + kConverterSlack, 0);
   std::memcpy(copy.data(), bytes.constData(), static_cast<size_t>(length));
@@ -1135,9 +1316,28 @@ QImage RenderEnhanced(const QByteArray& bytes) {
   options.emfplus = true;
   char* out = nullptr;
   size_t outLength = 0;
-  const int ok = emf2svg(copy.data(), static_cast<size_t>(length), &out, &outLength, &options);
+  int ok = 0;
+  {
+    // The open dialog's preview converts on a worker thread while Open may convert on the
+    // window's; the converter is not known to keep no shared state, so one conversion runs at a
+    // time.
+    static std::mutex converter;
+    const std::lock_guard<std::mutex> lock(converter);
+    ok = emf2svg(copy.data(), static_cast<size_t>(length), &out, &outLength, &options);
+  }
   const std::unique_ptr<char, decltype(&std::free)> svgText(out, &std::free);
   if (ok == 0 || out == nullptr || outLength == 0) ThrowInvalid();
+  // The SVG renderer keeps several times the text's size as its document: a text past the
+  // budget is refused before it is parsed.
+  const uint64_t svgBudget = SvgBudget(size);
+  if (outLength > svgBudget)
+    throw EInvalidGraphic(
+        QStringLiteral("Metafile is too complex to draw (%1 MB of converted drawing; at most %2 MB "
+                       "for a %3 x %4 picture)")
+            .arg((outLength + kMegabyte - 1) / kMegabyte)
+            .arg(svgBudget / kMegabyte)
+            .arg(size.Width)
+            .arg(size.Height));
   // Embedded bitmaps are stretched by nearest pixel, as the platform's player does; smoothing
   // would invent colours between the picture's own.
   QByteArray svg(out, static_cast<qsizetype>(outLength));
