@@ -14,6 +14,19 @@
 
 namespace {
 
+// Set while this thread runs a part of a job: a ParallelFor called from inside a part runs
+// inline there. The job's other threads are busy with its own parts already, and a part
+// that waited for a nested job could hold up the job that waits for it.
+thread_local bool tInsideTask = false;
+
+struct TInsideTask {
+  const bool Was = tInsideTask;
+  TInsideTask() { tInsideTask = true; }
+  ~TInsideTask() { tInsideTask = Was; }
+  TInsideTask(const TInsideTask&) = delete;
+  TInsideTask& operator=(const TInsideTask&) = delete;
+};
+
 // One ParallelFor call. Parts are claimed through Next; whoever claims a part runs it.
 struct TJob {
   const std::function<void(int)>* Task = nullptr;
@@ -35,6 +48,7 @@ struct TJob {
   void Work(bool worker) {
     int finished = 0;
     std::exception_ptr error;
+    const TInsideTask inside;
     for (int i; (i = Next.fetch_add(1, std::memory_order_relaxed)) < Count;) {
       if (!Failed.load(std::memory_order_relaxed)) {
         try {
@@ -152,8 +166,9 @@ void SetThreadCount(int count) {
 
 void ParallelFor(int count, const std::function<void(int)>& task) {
   if (count <= 0) return;
-  const int helpers = std::min(ThreadCount(), count) - 1;
+  const int helpers = tInsideTask ? 0 : std::min(ThreadCount(), count) - 1;
   if (helpers <= 0) {
+    const TInsideTask inside;
     for (int i = 0; i < count; ++i) task(i);
     return;
   }

@@ -9,8 +9,9 @@
 // early.
 //
 // The thread that submits a job works on it too and can finish it alone: a job never waits
-// for a free worker, so a job submitted from inside a task (or while every worker is busy with
-// another job) cannot deadlock. A submitter returns only after every part of its job has
+// for a free worker, so jobs submitted from several threads at once (or while every worker is
+// busy with another job) cannot deadlock. A job submitted from inside a part of another job
+// runs inline, every part on that thread. A submitter returns only after every part of its job has
 // finished, so no work is left running on data the caller frees afterwards.
 
 // Threads a job uses, the submitter included; 1 runs every part on the submitter.

@@ -130,6 +130,23 @@ TEST(ThreadPool, JobsSubmittedFromInsideTasksAndFromSeveralThreadsFinish) {
     });
     EXPECT_EQ(leaves.load(), 4 * 5 * 6) << threads << " threads, nested";
 
+    // A job submitted from inside a part runs inline: every nested part on the thread of the
+    // part that submitted it, the pool's other threads left to their own parts.
+    for (const int outer : {1, 3}) {
+      std::atomic<int> nested{0}, elsewhere{0};
+      ParallelFor(outer, [&](int) {
+        const std::thread::id self = std::this_thread::get_id();
+        ParallelFor(12, [&](int) {
+          std::this_thread::sleep_for(std::chrono::microseconds(200));
+          ++nested;
+          if (std::this_thread::get_id() != self) ++elsewhere;
+        });
+      });
+      EXPECT_EQ(nested.load(), outer * 12) << threads << " threads, " << outer << " outer parts";
+      EXPECT_EQ(elsewhere.load(), 0)
+          << threads << " threads, " << outer << " outer parts: nested parts on other threads";
+    }
+
     // Several submitters at once, each waiting only for its own job.
     std::atomic<int> total{0};
     std::vector<std::thread> submitters;
