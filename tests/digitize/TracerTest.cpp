@@ -8,6 +8,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/ThreadPool.h"
@@ -547,5 +548,47 @@ TEST(Tracer, PathsAndThreadCountsPickAsTheColumnScanDoes) {
         }
       }
     }
+  }
+}
+
+// A batch of pictures traced on plain threads at once, each trace taking the pool's threads
+// for its bands: every trace picks the rows it picks alone.
+TEST(Tracer, TracesFromSeveralPlainThreadsAtOnceMatchOneAtATime) {
+  const int w = 1201, h = 400, pictures = 4, rounds = 6;
+  std::vector<std::unique_ptr<TFastDIB>> batch;
+  for (int k = 0; k < pictures; ++k)
+    batch.push_back(Draw(w, h, Depth24(), [&](int r, int c) {
+      const int curve = 200 + static_cast<int>(150 * std::sin(c / (40.0 + 25 * k)));
+      if (r == curve) return TRgb{250, 240, 100};
+      return TRgb{(r * 13 + c * 7 + k * 11) % 90, (r * c) % 80, 40};
+    }));
+  struct TGuard {
+    ~TGuard() { SetThreadCount(0); }
+  } guard;
+  SetThreadCount(1);
+  std::vector<std::vector<TTracePoint>> want;
+  for (const auto& p : batch) {
+    want.push_back(RunTrace(*p, FullScanRange(w, h), Brightest()).Points);
+    ASSERT_FALSE(want.back().empty());
+  }
+  for (const int threads : {2, 3}) {
+    SetThreadCount(threads);
+    std::vector<int> wrong(pictures, 0);
+    std::vector<std::thread> tracers;
+    for (int k = 0; k < pictures; ++k)
+      tracers.emplace_back([&, k] {
+        for (int round = 0; round < rounds; ++round) {
+          // Every other round with progress calls, so the chunks of rows differ too.
+          int calls = 0;
+          const TTraceResult got =
+              round % 2 ? RunTrace(*batch[k], FullScanRange(w, h), Brightest(), [&] { ++calls; })
+                        : RunTrace(*batch[k], FullScanRange(w, h), Brightest());
+          if (got.Points != want[static_cast<size_t>(k)]) ++wrong[static_cast<size_t>(k)];
+        }
+      });
+    for (std::thread& t : tracers) t.join();
+    for (int k = 0; k < pictures; ++k)
+      EXPECT_EQ(wrong[static_cast<size_t>(k)], 0)
+          << "picture " << k << ", " << threads << " threads: traces that differ";
   }
 }

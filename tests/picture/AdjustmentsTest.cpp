@@ -3,6 +3,7 @@
 #include <cmath>
 #include <functional>
 #include <stdexcept>
+#include <thread>
 
 #include "digitize/Tracer.h"
 #include "picture/Adjustments.h"
@@ -304,5 +305,40 @@ TEST(Adjustments, PipelineOnThreadsMatchesTheStepsInOrder) {
         }
       }
     }
+  }
+}
+
+// Pictures adjusted on plain threads at once (a batch), each pipeline taking the pool's
+// threads for its bands and its blur's wavefront: every result has the bytes of one thread.
+TEST(Adjustments, PipelinesFromSeveralPlainThreadsAtOnceMatchOneAtATime) {
+  const TAdjustments settings = Settings([](TAdjustments& s) {
+    s.Contrast = 320, s.Saturation = 400, s.Invert = true, s.Blur = 2, s.Rotate = 2;
+  });
+  const TFormat format{"24-bit", 24, 0, 0, 0};
+  const int pictures = 3, rounds = 4;
+  TThreadGuard threads;
+  SetThreadCount(1);
+  std::vector<std::unique_ptr<TFastDIB>> sources;
+  std::vector<TFastDIB> want(pictures);
+  for (int k = 0; k < pictures; ++k) {
+    sources.push_back(RandomPicture(format, 1500, 400, 11 + k));
+    ApplyAdjustments(*sources.back(), want[static_cast<size_t>(k)], settings);
+  }
+  for (const int n : {2, 3}) {
+    SetThreadCount(n);
+    std::vector<int> wrong(pictures, 0);
+    std::vector<std::thread> workers;
+    for (int k = 0; k < pictures; ++k)
+      workers.emplace_back([&, k] {
+        for (int round = 0; round < rounds; ++round) {
+          TFastDIB work;
+          ApplyAdjustments(*sources[static_cast<size_t>(k)], work, settings);
+          if (!SameBytes(work, want[static_cast<size_t>(k)])) ++wrong[static_cast<size_t>(k)];
+        }
+      });
+    for (std::thread& t : workers) t.join();
+    for (int k = 0; k < pictures; ++k)
+      EXPECT_EQ(wrong[static_cast<size_t>(k)], 0)
+          << "picture " << k << ", " << n << " threads: results that differ";
   }
 }
