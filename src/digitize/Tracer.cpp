@@ -1,10 +1,14 @@
 #include "digitize/Tracer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <stdexcept>
+
+#include "base/ThreadPool.h"
 
 #include "digitize/SubPixel.h"
 #include "digitize/TraceFeedback.h"
@@ -65,6 +69,13 @@ TLayout LayoutOf(const TFastDIB& p) {
   return TLayout::Generic;
 }
 
+// The walk's loops are written for the vectoriser; the build's default cost model at -O2 takes
+// only loops without any run-time test, which leaves these scalar, so they ask for the full one.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC push_options
+#pragma GCC optimize("tree-vectorize", "vect-cost-model=dynamic")
+#endif
+
 // Per-column state of the row-order walk. A walk from the bottom row up sees the same rows as
 // the paired up/down scan: Lo is where the best value first appears (the upward side's row),
 // Hi where it last appears (the downward side's).
@@ -73,6 +84,41 @@ struct TColumnState {
   std::vector<uint8_t> Gathered;
   TColumnState(size_t n, int16_t start, int16_t hi)
       : Values(n), Best(n, start), Lo(n, 0), Hi(n, hi), Gathered(4 * n) {}
+  void Restart(int16_t start, int16_t hi) {
+    std::fill(Best.begin(), Best.end(), start);
+    std::fill(Lo.begin(), Lo.end(), int16_t{0});
+    std::fill(Hi.begin(), Hi.end(), hi);
+  }
+};
+
+// Takes into s (the rows below) the state b of the rows just above, both walked from the
+// starting values: the better best wins with its rows; an equal best that beat the start keeps
+// s's lowest row and takes b's highest. This is the state one walk over both gives.
+void MergeAbove(TColumnState& s, const TColumnState& b, int n, bool bright) {
+  for (int i = 0; i < n; ++i) {
+    const int16_t x = b.Best[i], best = s.Best[i];
+    const bool better = bright ? x > best : x < best;
+    const bool equal = x == best && (!bright || x > kBrightnessStart);
+    if (better) {
+      s.Best[i] = x;
+      s.Lo[i] = b.Lo[i];
+      s.Hi[i] = b.Hi[i];
+    } else if (equal) {
+      s.Hi[i] = b.Hi[i];
+    }
+  }
+}
+
+// The state of a band of columns: pointers into a TColumnState from the band's first column.
+struct TStateSpan {
+  int16_t *Values, *Best, *Lo, *Hi;
+  uint8_t* Gathered;  // room for 4 bytes a column
+  TStateSpan(TColumnState& s, size_t first)
+      : Values(s.Values.data() + first),
+        Best(s.Best.data() + first),
+        Lo(s.Lo.data() + first),
+        Hi(s.Hi.data() + first),
+        Gathered(s.Gathered.data() + 4 * first) {}
 };
 
 // Stage 1, brightness of n pixels: the integer quotient, or kHalfMark where the sum ends in
@@ -193,25 +239,23 @@ template <TTraceMethod Method, int Bpp, bool Contiguous>
 }
 // Both stages over the band's rows, bottom up.
 template <TTraceMethod Method, int Bpp, bool Contiguous>
-[[gnu::always_inline]] inline void ScanBandT(const TBand& band, TColumnState& s) {
+[[gnu::always_inline]] inline void ScanBandT(const TBand& band, const TStateSpan& s) {
   for (int row = band.RowFrom; row <= band.RowTo; ++row) {
-    RowValuesT<Method, Bpp, Contiguous>(band, row, s.Values.data());
+    RowValuesT<Method, Bpp, Contiguous>(band, row, s.Values);
     if constexpr (Method == TTraceMethod::ByMaxBrightness)
-      UpdateBrighter(s.Values.data(), s.Best.data(), s.Lo.data(), s.Hi.data(), band.Count,
-                     static_cast<int16_t>(row));
+      UpdateBrighter(s.Values, s.Best, s.Lo, s.Hi, band.Count, static_cast<int16_t>(row));
     else
-      UpdateNearer(s.Values.data(), s.Best.data(), s.Lo.data(), s.Hi.data(), band.Count,
-                   static_cast<int16_t>(row));
+      UpdateNearer(s.Values, s.Best, s.Lo, s.Hi, band.Count, static_cast<int16_t>(row));
   }
 }
 
 struct TWalk {
-  void (*Scan)(const TBand&, TColumnState&);
+  void (*Scan)(const TBand&, const TStateSpan&);
   void (*Values)(const TBand&, int row, int16_t* values);
 };
 
 template <TTraceMethod Method, int Bpp, bool Contiguous>
-void ScanBandBase(const TBand& band, TColumnState& s) {
+void ScanBandBase(const TBand& band, const TStateSpan& s) {
   ScanBandT<Method, Bpp, Contiguous>(band, s);
 }
 template <TTraceMethod Method, int Bpp, bool Contiguous>
@@ -219,34 +263,57 @@ void RowValuesBase(const TBand& band, int row, int16_t* values) {
   RowValuesT<Method, Bpp, Contiguous>(band, row, values);
 }
 
-// Each direct layout twice: for the machine's baseline and, where the processor has it, for
-// AVX2, whose wider lanes the two stages vectorise onto.
+// Each direct layout also compiled for AVX2 and for AVX-512, whose wider lanes the two stages
+// vectorise onto; the processor is checked before they are chosen.
 #if defined(__x86_64__) && defined(__GNUC__)
-#define VANTREL_HAVE_AVX2_SCAN 1
+#define VANTREL_HAVE_VECTOR_SCAN 1
+#define VANTREL_TRACE_AVX2 __attribute__((target("avx2")))
+#define VANTREL_TRACE_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl,avx2")))
 template <TTraceMethod Method, int Bpp, bool Contiguous>
-__attribute__((target("avx2"))) void ScanBandAvx2(const TBand& band, TColumnState& s) {
+VANTREL_TRACE_AVX2 void ScanBandAvx2(const TBand& band, const TStateSpan& s) {
   ScanBandT<Method, Bpp, Contiguous>(band, s);
 }
 template <TTraceMethod Method, int Bpp, bool Contiguous>
-__attribute__((target("avx2"))) void RowValuesAvx2(const TBand& band, int row, int16_t* values) {
+VANTREL_TRACE_AVX2 void RowValuesAvx2(const TBand& band, int row, int16_t* values) {
+  RowValuesT<Method, Bpp, Contiguous>(band, row, values);
+}
+template <TTraceMethod Method, int Bpp, bool Contiguous>
+VANTREL_TRACE_AVX512 void ScanBandAvx512(const TBand& band, const TStateSpan& s) {
+  ScanBandT<Method, Bpp, Contiguous>(band, s);
+}
+template <TTraceMethod Method, int Bpp, bool Contiguous>
+VANTREL_TRACE_AVX512 void RowValuesAvx512(const TBand& band, int row, int16_t* values) {
   RowValuesT<Method, Bpp, Contiguous>(band, row, values);
 }
 #endif
 
-bool HasAvx2() {
-#ifdef VANTREL_HAVE_AVX2_SCAN
-  static const bool has = __builtin_cpu_supports("avx2");
-  return has;
+bool CpuSupports(TTracePath path) {
+#ifdef VANTREL_HAVE_VECTOR_SCAN
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  static const bool avx512 = __builtin_cpu_supports("avx512f") &&
+                             __builtin_cpu_supports("avx512bw") &&
+                             __builtin_cpu_supports("avx512vl") && avx2;
+  if (path == TTracePath::Avx2) return avx2;
+  if (path == TTracePath::Avx512) return avx512;
 #else
-  return false;
+  if (path == TTracePath::Avx2 || path == TTracePath::Avx512) return false;
 #endif
+  return true;
 }
+
+std::atomic<TTracePath> gTracePath{TTracePath::Auto};
 
 template <TTraceMethod Method, int Bpp, bool Contiguous>
 TWalk DirectWalk() {
-#ifdef VANTREL_HAVE_AVX2_SCAN
-  if (HasAvx2())
-    return {ScanBandAvx2<Method, Bpp, Contiguous>, RowValuesAvx2<Method, Bpp, Contiguous>};
+#ifdef VANTREL_HAVE_VECTOR_SCAN
+  switch (TracePath()) {
+    case TTracePath::Avx512:
+      return {ScanBandAvx512<Method, Bpp, Contiguous>, RowValuesAvx512<Method, Bpp, Contiguous>};
+    case TTracePath::Avx2:
+      return {ScanBandAvx2<Method, Bpp, Contiguous>, RowValuesAvx2<Method, Bpp, Contiguous>};
+    default:
+      break;
+  }
 #endif
   return {ScanBandBase<Method, Bpp, Contiguous>, RowValuesBase<Method, Bpp, Contiguous>};
 }
@@ -272,6 +339,14 @@ TWalk WalkFor(const TFastDIB& picture, const std::vector<int>& columns, TTraceMe
              : WalkFor<TTraceMethod::ByColor>(layout, contiguous);
 }
 
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC pop_options
+#endif
+
+// Rows a band of the walk takes at least: its rows' work must outweigh starting and merging
+// a state for every column.
+constexpr int kMinBandRows = 16;
+
 }  // namespace
 
 int Brightness(int red, int green, int blue) {
@@ -285,22 +360,78 @@ int BrightnessFast(int red, int green, int blue) {
   return t == q * 10000 ? Brightness(red, green, blue) : q;
 }
 
+bool TracePathSupported(TTracePath path) {
+  return CpuSupports(path);
+}
+
+void SetTracePath(TTracePath path) {
+  if (!TracePathSupported(path))
+    throw std::invalid_argument("This processor lacks the vector units of that trace path");
+  gTracePath.store(path, std::memory_order_relaxed);
+}
+
+TTracePath TracePath() {
+  const TTracePath path = gTracePath.load(std::memory_order_relaxed);
+  if (path != TTracePath::Auto) return path;
+  // AVX-512 gains nothing on the walk over AVX2 where both exist (the loads, not the lanes,
+  // bound it), so the automatic choice stays with the narrower vectors.
+  return CpuSupports(TTracePath::Avx2) ? TTracePath::Avx2 : TTracePath::Portable;
+}
+
+const char* TracePathName(TTracePath path) {
+  switch (path) {
+    case TTracePath::Auto:
+      return "auto";
+    case TTracePath::Portable:
+      return "portable";
+    case TTracePath::Avx2:
+      return "avx2";
+    case TTracePath::Avx512:
+      return "avx512";
+  }
+  return "?";
+}
+
 std::optional<std::vector<int>> PickRows(const TFastDIB& picture, const TScanRange& range,
                                          const std::vector<int>& columns,
                                          const TTraceOptions& options,
                                          const TTraceProgress& progress) {
   const bool bright = options.Method == TTraceMethod::ByMaxBrightness;
   const int n = static_cast<int>(columns.size());
-  TColumnState s(columns.size(), bright ? kBrightnessStart : kDistanceStart,
-                 static_cast<int16_t>(range.Y1 - 1));
+  const int16_t start = bright ? kBrightnessStart : kDistanceStart;
+  const auto hiStart = static_cast<int16_t>(range.Y1 - 1);
+  TColumnState s(columns.size(), start, hiStart);
   const TWalk walk = WalkFor(picture, columns, options.Method);
   const TPictureIdentity identity(picture);
-  const int bandRows = static_cast<int>(std::max<int64_t>(1, kProgressPixels / std::max(n, 1)));
-  TBand band{&picture, columns.data(), n, 0, 0, ReferenceOf(options.LineColor), s.Gathered.data()};
-  for (int from = range.Y0; n > 0 && from <= range.Y1; from += bandRows) {
-    band.RowFrom = from;
-    band.RowTo = std::min(range.Y1, from + bandRows - 1);
-    walk.Scan(band, s);
+  const TReference reference = ReferenceOf(options.LineColor);
+  // Between two progress calls the threads read about kProgressPixels pixels together; with
+  // nobody to call, all the rows at once.
+  const int chunkRows =
+      progress ? static_cast<int>(std::max<int64_t>(1, kProgressPixels / std::max(n, 1)))
+               : range.Y1 - range.Y0 + 1;
+  // A chunk's rows in bands on the pool's threads, each band walking whole rows (so that memory
+  // is read as it lies) into a state of its own, merged in row order afterwards.
+  const int threads = ThreadCount();
+  std::vector<TColumnState> bandStates;
+  for (int from = range.Y0; n > 0 && from <= range.Y1; from += chunkRows) {
+    const int to = std::min(range.Y1, from + chunkRows - 1);
+    const int bands = std::clamp((to - from + 1) / kMinBandRows, 1, threads);
+    if (bands == 1) {
+      walk.Scan(TBand{&picture, columns.data(), n, from, to, reference, s.Gathered.data()},
+                TStateSpan(s, 0));
+    } else {
+      while (static_cast<int>(bandStates.size()) < bands)
+        bandStates.emplace_back(columns.size(), start, hiStart);
+      ParallelFor(bands, [&](int j) {
+        TColumnState& b = bandStates[static_cast<size_t>(j)];
+        b.Restart(start, hiStart);
+        const int first = from + static_cast<int>(int64_t{to - from + 1} * j / bands);
+        const int last = from + static_cast<int>(int64_t{to - from + 1} * (j + 1) / bands) - 1;
+        walk.Scan(TBand{&picture, columns.data(), n, first, last, reference, b.Gathered.data()},
+                  TStateSpan(b, 0));
+      });
+      for (int j = 0; j < bands; ++j) MergeAbove(s, bandStates[static_cast<size_t>(j)], n, bright);
+    }
     if (progress) {
       progress();
       if (!(TPictureIdentity(picture) == identity)) return std::nullopt;

@@ -71,10 +71,26 @@ struct TTraceResult {
   std::vector<uint8_t> ColumnFilled;
 };
 
-// Called while a trace runs, at most every 2^18 pixels read and between its stages, to let
-// the window process pending events. It must not change the picture; a trace that finds the
+// Called while a trace runs, on the thread that started it, at most every 2^18 pixels read and
+// between its stages, to let the window process pending events. No other thread
+// reads the picture while it runs. It must not change the picture; a trace that finds the
 // picture's buffer or size changed afterwards gives up (Abandoned) rather than read freed rows.
 using TTraceProgress = std::function<void()>;
+
+// The vector units the pixel walk may use. Every path picks the same rows.
+enum class TTracePath {
+  Auto,      // the fastest path this processor supports
+  Portable,  // the baseline instruction set of the build
+  Avx2,
+  Avx512,  // AVX-512 F/BW/VL
+};
+
+// Forces a path (tests, benchmarks). A path the processor lacks raises std::invalid_argument.
+void SetTracePath(TTracePath path);
+// The path now in use (never Auto).
+TTracePath TracePath();
+bool TracePathSupported(TTracePath path);
+const char* TracePathName(TTracePath path);
 
 // Brightness of a pixel: Round(0.229 red + 0.5876 green + 0.114 blue) in extended precision,
 // halves to even.
@@ -89,8 +105,9 @@ std::vector<int> PixelValues(const TFastDIB& picture, int row, const std::vector
                              const TTraceOptions& options);
 
 // The row picked in each column (-1 where the column has no hit), row-order walk with
-// per-column state. Columns are the scanned ones, in order; the range's rows must not be empty
-// and lie in the picture. None when the picture changed under a progress call.
+// per-column state, in bands of rows on the pool's threads (base/ThreadPool.h). Columns
+// are the scanned ones, in order; the range's rows must not be empty and lie in the picture.
+// None when the picture changed under a progress call.
 std::optional<std::vector<int>> PickRows(const TFastDIB& picture, const TScanRange& range,
                                          const std::vector<int>& columns,
                                          const TTraceOptions& options,

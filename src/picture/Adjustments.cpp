@@ -1,5 +1,6 @@
 #include "picture/Adjustments.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
@@ -26,12 +27,6 @@ int BlurPasses(long double value) {
   return static_cast<int>(RoundHalfEven(value));
 }
 
-TChannelTable Compose(const TChannelTable& first, const TChannelTable& then) {
-  TChannelTable t;
-  for (int v = 0; v < 256; ++v) t[v] = then[first[v]];
-  return t;
-}
-
 }  // namespace
 
 void ApplyAdjustments(const TFastDIB& source, TFastDIB& work, const TAdjustments& settings) {
@@ -49,32 +44,24 @@ void ApplyAdjustments(const TFastDIB& source, TFastDIB& work, const TAdjustments
   const int saturation = settings.Saturation, cutOff = settings.CuttingOff;
   const bool rotate = settings.Rotate != 0;
   const int depth = source.BitsPerPixel();
+  int passes = BlurPasses(settings.Blur);
 
   // The channel tables of 24- and 32-bit pictures act on whole bytes, so consecutive tables
-  // compose exactly into one pass (on 16-bit words and the table of each effect loses the
-  // bits below each channel's precision, so there they run one by one). Without a
-  // saturation step between them the cut-off joins the composition.
+  // compose exactly, and every step up to the blur is done row by row in one walk (on 16-bit
+  // words the table of each effect loses the bits below each channel's precision, so there
+  // they run one by one).
   const bool byteChannels = depth == 24 || depth == 32;
   if (byteChannels) {
-    bool any = false;
-    TChannelTable table;
-    const auto add = [&](const TChannelTable& t) {
-      table = any ? Compose(table, t) : t;
-      any = true;
-    };
-    if (contrast != 0) add(MakeContrastTable(contrast));
-    if (brightness != 0) add(MakeBrightnessTable(brightness));
-    if (saturation == 255 && cutOff != 0) add(MakeCutOffTable(cutOff));
-    if (!rotate) {
-      MapPictureFrom(source, work, settings.Invert, any ? &table : nullptr);
-    } else {
-      MapPictureFrom(source, work, false, nullptr);
-      RotatePicture(source, work, settings.Rotate);
-      if (settings.Invert) InvertPicture(work);
-      if (any) ApplyChannelTable(work, table);
-    }
-    if (saturation != 255) SaturateAndCutOff(work, saturation, cutOff);
+    TChannelFormula formula;
+    if (contrast != 0) formula = formula.Then(TChannelFormula::Contrast(contrast));
+    if (brightness != 0) formula = formula.Then(TChannelFormula::Brightness(brightness));
+    // The first blur pass joins the walk; the others follow.
+    AdjustColourPixels(source, work, rotate ? settings.Rotate : 0, settings.Invert, formula,
+                       saturation, cutOff, passes);
+    passes = std::max(0, passes - 1);
   } else {
+    // Palette pictures change only their colour table here, so the working picture keeps the
+    // source's indices (turned, with a rotation) until a blur pass widens it to 24 bits.
     MapPictureFrom(source, work, false, nullptr);
     if (rotate) RotatePicture(source, work, settings.Rotate);
     if (settings.Invert) InvertPicture(work);
@@ -84,5 +71,5 @@ void ApplyAdjustments(const TFastDIB& source, TFastDIB& work, const TAdjustments
     if (cutOff != 0) CutOffPicture(work, cutOff);
   }
 
-  for (int r = BlurPasses(settings.Blur); r >= 1; --r) BlurPicture(work, r);
+  for (int r = passes; r >= 1; --r) BlurPicture(work, r);
 }

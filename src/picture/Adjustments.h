@@ -16,6 +16,8 @@ struct TAdjustments {
 // Rebuilds the working picture from the source with the settings: copy, rotation, negative,
 // contrast, brightness, saturation, cut-off, blur passes. The working picture keeps its
 // memory when it already has the source's format, and is formatted like the source
-// otherwise. Defaults give a byte-identical copy. Settings out of their ranges raise
+// otherwise. Defaults give a byte-identical copy. A palette picture (1, 4 or 8 bits) stays
+// one, its colour table adjusted, unless it is blurred: blurring mixes colours, so the
+// working picture is then 24 bits with the same size. Settings out of their ranges raise
 // std::invalid_argument before anything is touched.
 void ApplyAdjustments(const TFastDIB& source, TFastDIB& work, const TAdjustments& settings);

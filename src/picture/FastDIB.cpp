@@ -1,15 +1,19 @@
 #include "picture/FastDIB.h"
 
+#include <sys/mman.h>
 #include <QPainter>
 #include <bit>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "base/AppError.h"
 
 namespace {
 
 constexpr size_t kPixelAlignment = 64;  // a cache line, and wide enough for any vector unit
+constexpr size_t kHugePage = size_t{2} << 20;
+constexpr int64_t kHugePageMinimum = int64_t{8} << 20;
 // Spare bytes past the last row: vector code reads a whole 32-bit word at any pixel.
 constexpr size_t kSpareBytes = 4;
 
@@ -146,9 +150,17 @@ void TFastDIB::AllocateMasked(int32_t width, int32_t height, int bitsPerPixel, i
   const int64_t imageSize = rowBytes * rowCount;
 
   ReleaseResources();
-  const size_t allocSize = static_cast<size_t>(imageSize + kSpareBytes + kPixelAlignment - 1) /
-                           kPixelAlignment * kPixelAlignment;
-  auto* memory = static_cast<uint8_t*>(std::aligned_alloc(kPixelAlignment, allocSize));
+  // Large pictures on whole huge pages where the system offers them: the effects and the
+  // trace then walk them with a fraction of the address translations, and the rotation's
+  // reads along a slanted line touch a few pages instead of hundreds.
+  const bool huge = imageSize >= kHugePageMinimum;
+  const size_t alignment = huge ? kHugePage : kPixelAlignment;
+  const size_t allocSize =
+      static_cast<size_t>(imageSize + kSpareBytes + alignment - 1) / alignment * alignment;
+  auto* memory = static_cast<uint8_t*>(std::aligned_alloc(alignment, allocSize));
+#ifdef MADV_HUGEPAGE
+  if (memory != nullptr && huge) madvise(memory, allocSize, MADV_HUGEPAGE);
+#endif
   if (memory == nullptr) {
     h.Width = h.Height = 0;
     h.ImageSize = 0;
@@ -428,4 +440,28 @@ void TFastDIB::ReleaseResources() {
   Pixels = nullptr;
   FRowTable.clear();
   Rows = nullptr;
+}
+
+void TFastDIB::Swap(TFastDIB& other) noexcept {
+  if (&other == this) return;
+  std::swap(RowBytes, other.RowBytes);
+  std::swap(RowCount, other.RowCount);
+  std::swap(RowGap, other.RowGap);
+  std::swap(Pixels, other.Pixels);
+  std::swap(Header, other.Header);
+  std::swap(BlueBits, other.BlueBits);
+  std::swap(GreenBits, other.GreenBits);
+  std::swap(RedBits, other.RedBits);
+  std::swap(BlueLoss, other.BlueLoss);
+  std::swap(GreenLoss, other.GreenLoss);
+  std::swap(RedLoss, other.RedLoss);
+  std::swap(GreenShift, other.GreenShift);
+  std::swap(RedShift, other.RedShift);
+  std::swap(FMemory, other.FMemory);
+  std::swap(FRowTable, other.FRowTable);
+  std::swap(FDrawingColors, other.FDrawingColors);
+  for (TFastDIB* p : {this, &other}) {
+    p->Palette = p->Header.Colors;
+    p->Rows = p->FRowTable.empty() ? nullptr : p->FRowTable.data();
+  }
 }

@@ -126,6 +126,10 @@ class TFastDIB {
 
   void ReleaseResources();
 
+  // Exchanges everything with other: format, pixels, palette and drawing colours. Row and
+  // palette addresses taken before the exchange then belong to the other buffer.
+  void Swap(TFastDIB& other) noexcept;
+
   // Colours the drawing side uses for depths up to 8 bits (set by allocation and PushPalette).
   const QVector<QRgb>& DrawingColors() const { return FDrawingColors; }
 

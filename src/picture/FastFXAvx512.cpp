@@ -189,9 +189,10 @@ FX_AVX512 inline __m512i Mean4(__m512i a, __m512i b, __m512i c, __m512i d) {
 }
 
 FX_AVX512 void BlurRow(uint8_t* dst, const uint8_t* lo, const uint8_t* hi, int width, int bpp,
-                       int r) {
-  const int left = std::min(r, width), right = std::max(left, width - r);
-  BlurColumns(dst, lo, hi, width, bpp, r, 0, left);
+                       int r, int from, int to) {
+  // Columns whose samples need no clamping: r .. width - r - 1.
+  const int left = std::clamp(r, from, to), right = std::clamp(width - r, left, to);
+  BlurColumns(dst, lo, hi, width, bpp, r, from, left);
   const ptrdiff_t rb = static_cast<ptrdiff_t>(r) * bpp;
   // The fourth byte of a 4-byte pixel keeps its value.
   const __mmask64 colour = bpp == 4 ? 0x7777777777777777ULL : ~0ULL;
@@ -212,12 +213,14 @@ FX_AVX512 void BlurRow(uint8_t* dst, const uint8_t* lo, const uint8_t* hi, int w
               _mm512_maskz_loadu_epi8(m, hi + i - rb), _mm512_maskz_loadu_epi8(m, hi + i + rb));
     _mm512_mask_storeu_epi8(dst + i, m & colour, v);
   }
-  BlurColumns(dst, lo, hi, width, bpp, r, right, width);
+  BlurColumns(dst, lo, hi, width, bpp, r, right, to);
 }
 
-FX_AVX512 void RotateRow(uint8_t* dst, const uint8_t* base, int32_t rowBytes, int width, int height,
-                         int bpp, uint32_t x0, uint32_t y0, uint32_t c, uint32_t s, uint32_t nextX,
-                         uint32_t nextY) {
+// The bounds test costs little next to the gather here, so it is made whether or not the
+// caller knows every source position to lie inside.
+FX_AVX512 void RotateRow(uint8_t* dst, const uint8_t* base, int32_t rowBytes, int count, int width,
+                         int height, int bpp, uint32_t x0, uint32_t y0, uint32_t c, uint32_t s,
+                         uint32_t nextX, uint32_t nextY, bool /*inside*/) {
   const __m512i lane = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
   __m512i X = _mm512_add_epi32(_mm512_set1_epi32(static_cast<int>(x0)),
                                _mm512_mullo_epi32(lane, _mm512_set1_epi32(static_cast<int>(c))));
@@ -232,7 +235,7 @@ FX_AVX512 void RotateRow(uint8_t* dst, const uint8_t* base, int32_t rowBytes, in
   const __m512i pack3 = _mm512_setr_epi32(
       0x04020100, 0x09080605, 0x0E0D0C0A, 0x14121110, 0x19181615, 0x1E1D1C1A, 0x24222120,
       0x29282625, 0x2E2D2C2A, 0x34323130, 0x39383635, 0x3E3D3C3A, 0, 0, 0, 0);
-  for (int x = 0; x < width; x += 16, dst += 16 * bpp) {
+  for (int x = 0; x < count; x += 16, dst += 16 * bpp) {
     // The next row reads nearly the same source lines one line further on: fetch them now,
     // about one request per cache line, so the scattered reads do not wait on memory.
     const auto px = static_cast<int32_t>(nextX + static_cast<uint32_t>(x) * c);
@@ -242,7 +245,7 @@ FX_AVX512 void RotateRow(uint8_t* dst, const uint8_t* base, int32_t rowBytes, in
           reinterpret_cast<const char*>(base + int64_t{py >> 16} * rowBytes + (px >> 16) * bpp),
           _MM_HINT_T0);
     const __m512i sx = _mm512_srai_epi32(X, 16), sy = _mm512_srai_epi32(Y, 16);
-    __mmask16 valid = static_cast<__mmask16>(width - x >= 16 ? 0xFFFF : (1u << (width - x)) - 1);
+    __mmask16 valid = static_cast<__mmask16>(count - x >= 16 ? 0xFFFF : (1u << (count - x)) - 1);
     valid &= _mm512_cmpge_epi32_mask(X, zero) & _mm512_cmpge_epi32_mask(Y, zero) &
              _mm512_cmplt_epi32_mask(sx, w) & _mm512_cmplt_epi32_mask(sy, h);
     X = _mm512_add_epi32(X, stepX);
@@ -296,8 +299,8 @@ bool CpuHasAvx512() {
 }
 
 const TKernels* Avx512Kernels() {
-  static const TKernels kernels{MapPixels, SaturatePixels, BlurRow,
-                                RotateRow, InvertBytes,    InvertCopy};
+  static const TKernels kernels{MapPixels, nullptr,   SaturatePixels, nullptr,
+                                BlurRow,   RotateRow, InvertBytes,    InvertCopy};
   return &kernels;
 }
 

@@ -33,10 +33,41 @@ void MapPixels(const uint8_t* src, uint8_t* dst, size_t pixels, int bpp, const u
   }
 }
 
+template <int Bpp, bool Mapped>
+void MapSaturatePixelsT(const uint8_t* src, uint8_t* dst, size_t count, const uint8_t* table,
+                        uint8_t extraXor, const TSaturation& sat) {
+  for (size_t p = 0; p < count; ++p, src += Bpp, dst += Bpp) {
+    const int b = Mapped ? table[src[0]] : src[0];
+    const int g = Mapped ? table[src[1]] : src[1];
+    const int r = Mapped ? table[src[2]] : src[2];
+    const int base = sat.T2[b + g + r];
+    if constexpr (Bpp == 4) dst[3] = static_cast<uint8_t>(src[3] ^ extraXor);
+    dst[0] = sat.Cut[std::clamp(base + sat.T1[b], 0, 255)];
+    dst[1] = sat.Cut[std::clamp(base + sat.T1[g], 0, 255)];
+    dst[2] = sat.Cut[std::clamp(base + sat.T1[r], 0, 255)];
+  }
+}
+
 void SaturatePixels(uint8_t* pixels, size_t count, int bpp, const TSaturation& sat) {
-  for (size_t p = 0; p < count; ++p, pixels += bpp) {
-    const int base = sat.T2[pixels[0] + pixels[1] + pixels[2]];
-    for (int c = 0; c < 3; ++c) pixels[c] = sat.Cut[std::clamp(base + sat.T1[pixels[c]], 0, 255)];
+  if (bpp == 3)
+    MapSaturatePixelsT<3, false>(pixels, pixels, count, nullptr, 0, sat);
+  else
+    MapSaturatePixelsT<4, false>(pixels, pixels, count, nullptr, 0, sat);
+}
+
+void MapSaturatePixels(const uint8_t* src, uint8_t* dst, size_t count, int bpp,
+                       const TChannelFormula* /*formula*/, const uint8_t* table, uint8_t extraXor,
+                       const TSaturation& sat) {
+  if (bpp == 3) {
+    if (table != nullptr)
+      MapSaturatePixelsT<3, true>(src, dst, count, table, extraXor, sat);
+    else
+      MapSaturatePixelsT<3, false>(src, dst, count, table, extraXor, sat);
+  } else {
+    if (table != nullptr)
+      MapSaturatePixelsT<4, true>(src, dst, count, table, extraXor, sat);
+    else
+      MapSaturatePixelsT<4, false>(src, dst, count, table, extraXor, sat);
   }
 }
 
@@ -81,9 +112,11 @@ uint64_t Mean4Bytes(uint64_t a, uint64_t b, uint64_t c, uint64_t d) {
   return z + (d1 & d2 & d3 & 0x0101010101010101ULL);
 }
 
-void BlurRow(uint8_t* dst, const uint8_t* lo, const uint8_t* hi, int width, int bpp, int r) {
-  const int left = std::min(r, width), right = std::max(left, width - r);
-  BlurColumns(dst, lo, hi, width, bpp, r, 0, left);
+void BlurRow(uint8_t* dst, const uint8_t* lo, const uint8_t* hi, int width, int bpp, int r,
+             int from, int to) {
+  // Columns whose samples need no clamping: r .. width - r - 1.
+  const int left = std::clamp(r, from, to), right = std::clamp(width - r, left, to);
+  BlurColumns(dst, lo, hi, width, bpp, r, from, left);
   const int rb = r * bpp;
   // The fourth byte of a 4-byte pixel keeps its value.
   static const uint8_t kColourBytes[8] = {0xFF, 0xFF, 0xFF, 0, 0xFF, 0xFF, 0xFF, 0};
@@ -96,14 +129,15 @@ void BlurRow(uint8_t* dst, const uint8_t* lo, const uint8_t* hi, int width, int 
     const uint64_t out = (v & colour) | (Load8(dst + i) & ~colour);
     std::memcpy(dst + i, &out, 8);
   }
-  BlurColumns(dst, lo, hi, width, bpp, r, i / bpp, width);
+  BlurColumns(dst, lo, hi, width, bpp, r, i / bpp, to);
 }
 
-template <int Bpp>
-void RotateRowT(uint8_t* dst, const uint8_t* base, int32_t rowBytes, int width, int height,
-                uint32_t x0, uint32_t y0, uint32_t c, uint32_t s, uint32_t nextX, uint32_t nextY) {
+template <int Bpp, bool Checked>
+void RotateRowT(uint8_t* dst, const uint8_t* base, int32_t rowBytes, int count, int width,
+                int height, uint32_t x0, uint32_t y0, uint32_t c, uint32_t s, uint32_t nextX,
+                uint32_t nextY) {
   uint32_t X = x0, Y = y0;
-  for (int x = 0; x < width; ++x, X += c, Y += s, dst += Bpp) {
+  for (int x = 0; x < count; ++x, X += c, Y += s, dst += Bpp) {
     // The next row reads nearly the same source lines one line further on: fetch them now,
     // about one request per cache line, so the scattered reads do not wait on memory.
     if ((x & 15) == 0) {
@@ -113,26 +147,40 @@ void RotateRowT(uint8_t* dst, const uint8_t* base, int32_t rowBytes, int width, 
         __builtin_prefetch(base + int64_t{py >> 16} * rowBytes + (px >> 16) * Bpp);
     }
     const auto sx = static_cast<int32_t>(X), sy = static_cast<int32_t>(Y);
-    if (sx < 0 || sy < 0 || (sx >> 16) >= width || (sy >> 16) >= height) continue;
+    if (Checked && (sx < 0 || sy < 0 || (sx >> 16) >= width || (sy >> 16) >= height)) continue;
     const uint8_t* p = base + int64_t{sy >> 16} * rowBytes + (sx >> 16) * Bpp;
     std::memcpy(dst, p, Bpp);
   }
 }
 
-void RotateRow(uint8_t* dst, const uint8_t* base, int32_t rowBytes, int width, int height, int bpp,
-               uint32_t x0, uint32_t y0, uint32_t c, uint32_t s, uint32_t nextX, uint32_t nextY) {
+template <int Bpp>
+void RotateRowB(uint8_t* dst, const uint8_t* base, int32_t rowBytes, int count, int width,
+                int height, uint32_t x0, uint32_t y0, uint32_t c, uint32_t s, uint32_t nextX,
+                uint32_t nextY, bool inside) {
+  if (inside && RotationRunsAtLeast(c, s, 3))
+    RotateRuns<Bpp>(dst, base, rowBytes, count, width, height, x0, y0, c, s, nextX, nextY,
+                    [](uint8_t* to, const uint8_t* from, size_t n) { std::memcpy(to, from, n); });
+  else if (inside)
+    RotateRowT<Bpp, false>(dst, base, rowBytes, count, width, height, x0, y0, c, s, nextX, nextY);
+  else
+    RotateRowT<Bpp, true>(dst, base, rowBytes, count, width, height, x0, y0, c, s, nextX, nextY);
+}
+
+void RotateRow(uint8_t* dst, const uint8_t* base, int32_t rowBytes, int count, int width,
+               int height, int bpp, uint32_t x0, uint32_t y0, uint32_t c, uint32_t s,
+               uint32_t nextX, uint32_t nextY, bool inside) {
   switch (bpp) {
     case 1:
-      RotateRowT<1>(dst, base, rowBytes, width, height, x0, y0, c, s, nextX, nextY);
+      RotateRowB<1>(dst, base, rowBytes, count, width, height, x0, y0, c, s, nextX, nextY, inside);
       break;
     case 2:
-      RotateRowT<2>(dst, base, rowBytes, width, height, x0, y0, c, s, nextX, nextY);
+      RotateRowB<2>(dst, base, rowBytes, count, width, height, x0, y0, c, s, nextX, nextY, inside);
       break;
     case 3:
-      RotateRowT<3>(dst, base, rowBytes, width, height, x0, y0, c, s, nextX, nextY);
+      RotateRowB<3>(dst, base, rowBytes, count, width, height, x0, y0, c, s, nextX, nextY, inside);
       break;
     default:
-      RotateRowT<4>(dst, base, rowBytes, width, height, x0, y0, c, s, nextX, nextY);
+      RotateRowB<4>(dst, base, rowBytes, count, width, height, x0, y0, c, s, nextX, nextY, inside);
       break;
   }
 }
@@ -162,8 +210,8 @@ void InvertCopy(const uint8_t* src, uint8_t* dst, size_t n) {
 }  // namespace
 
 const TKernels& PortableKernels() {
-  static const TKernels kernels{MapPixels, SaturatePixels, BlurRow,
-                                RotateRow, InvertBytes,    InvertCopy};
+  static const TKernels kernels{MapPixels, nullptr,   SaturatePixels, MapSaturatePixels,
+                                BlurRow,   RotateRow, InvertBytes,    InvertCopy};
   return kernels;
 }
 

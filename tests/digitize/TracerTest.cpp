@@ -8,8 +8,10 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "base/ThreadPool.h"
 #include "digitize/TraceReference.h"
 #include "digitize/Tracer.h"
 
@@ -488,4 +490,105 @@ TEST(Tracer, ResampledEndsLieOnTheCurveBeyondTheTracedColumns) {
   EXPECT_EQ(r.Points.back().X, 50);
   EXPECT_EQ(r.Points.back().Y, rowY(10 + (w - 2) / 3));
   for (const TTracePoint& p : r.Points) EXPECT_NE(p.Y, 0) << "at X " << p.X;
+}
+
+// Every walk path and thread count picks the rows of the plain column scan, on a picture tall
+// enough for several bands of rows, with a step of one and with spaced columns, and with the
+// window's progress calls between chunks of rows.
+TEST(Tracer, PathsAndThreadCountsPickAsTheColumnScanDoes) {
+  const int w = 3001, h = 180;
+  const auto curve = [](int c) { return 90 + static_cast<int>(60 * std::sin(c / 90.0)); };
+  // Some columns black throughout (nothing beats the starting value), some with a second
+  // feature as bright as the curve 30 rows above it (the best reached in two bands of rows).
+  const auto picture = Draw(w, h, Depth24(), [&](int r, int c) {
+    if (c % 50 < 2) return TRgb{0, 0, 0};
+    if (r == curve(c) || (c % 7 == 0 && r == curve(c) + 30)) return TRgb{250, 240, 100};
+    return TRgb{(r * 13 + c * 7) % 90, (r * c) % 80, 40};
+  });
+  struct Case {
+    const char* name;
+    TTraceOptions options;
+  };
+  TTraceOptions spaced = Brightest(2.5L);
+  spaced.LineSensitivity = 20;
+  TTraceOptions wide = Brightest();
+  wide.LineSensitivity = 40;  // the two features 30 rows apart make a hit at their middle
+  const Case cases[] = {
+      {"brightest, step 1", Brightest()},
+      {"brightest, step 2.5", spaced},
+      {"brightest, two features within the sensitivity", wide},
+      {"nearest colour", Nearest(0x64F0FA, 60)},
+  };
+  struct TPathGuard {
+    ~TPathGuard() {
+      SetTracePath(TTracePath::Auto);
+      SetThreadCount(0);
+    }
+  } guard;
+  for (const auto& c : cases) {
+    const std::vector<TTracePoint> want =
+        tracereference::Trace(*picture, FullScanRange(w, h), c.options);
+    ASSERT_FALSE(want.empty()) << c.name;
+    for (const TTracePath path : {TTracePath::Portable, TTracePath::Avx2, TTracePath::Avx512}) {
+      if (!TracePathSupported(path)) continue;
+      SetTracePath(path);
+      EXPECT_EQ(TracePath(), path);
+      for (const int threads : {1, 2, 3, 7}) {
+        SetThreadCount(threads);
+        for (const bool withProgress : {false, true}) {
+          int calls = 0;
+          const TTraceResult got =
+              withProgress ? RunTrace(*picture, FullScanRange(w, h), c.options, [&] { ++calls; })
+                           : RunTrace(*picture, FullScanRange(w, h), c.options);
+          EXPECT_EQ(got.Points, want) << c.name << ", " << TracePathName(path) << ", " << threads
+                                      << " threads" << (withProgress ? ", progress" : "");
+          if (withProgress) {
+            EXPECT_GE(calls, 2) << c.name;
+          }
+        }
+      }
+    }
+  }
+}
+
+// A batch of pictures traced on plain threads at once, each trace taking the pool's threads
+// for its bands: every trace picks the rows it picks alone.
+TEST(Tracer, TracesFromSeveralPlainThreadsAtOnceMatchOneAtATime) {
+  const int w = 1201, h = 400, pictures = 4, rounds = 6;
+  std::vector<std::unique_ptr<TFastDIB>> batch;
+  for (int k = 0; k < pictures; ++k)
+    batch.push_back(Draw(w, h, Depth24(), [&](int r, int c) {
+      const int curve = 200 + static_cast<int>(150 * std::sin(c / (40.0 + 25 * k)));
+      if (r == curve) return TRgb{250, 240, 100};
+      return TRgb{(r * 13 + c * 7 + k * 11) % 90, (r * c) % 80, 40};
+    }));
+  struct TGuard {
+    ~TGuard() { SetThreadCount(0); }
+  } guard;
+  SetThreadCount(1);
+  std::vector<std::vector<TTracePoint>> want;
+  for (const auto& p : batch) {
+    want.push_back(RunTrace(*p, FullScanRange(w, h), Brightest()).Points);
+    ASSERT_FALSE(want.back().empty());
+  }
+  for (const int threads : {2, 3}) {
+    SetThreadCount(threads);
+    std::vector<int> wrong(pictures, 0);
+    std::vector<std::thread> tracers;
+    for (int k = 0; k < pictures; ++k)
+      tracers.emplace_back([&, k] {
+        for (int round = 0; round < rounds; ++round) {
+          // Every other round with progress calls, so the chunks of rows differ too.
+          int calls = 0;
+          const TTraceResult got =
+              round % 2 ? RunTrace(*batch[k], FullScanRange(w, h), Brightest(), [&] { ++calls; })
+                        : RunTrace(*batch[k], FullScanRange(w, h), Brightest());
+          if (got.Points != want[static_cast<size_t>(k)]) ++wrong[static_cast<size_t>(k)];
+        }
+      });
+    for (std::thread& t : tracers) t.join();
+    for (int k = 0; k < pictures; ++k)
+      EXPECT_EQ(wrong[static_cast<size_t>(k)], 0)
+          << "picture " << k << ", " << threads << " threads: traces that differ";
+  }
 }

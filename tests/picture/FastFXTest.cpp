@@ -91,13 +91,34 @@ void RefCutOff(TFastDIB& p, int t) {
   });
 }
 
+// Palette pictures: their colours; other depths: every byte of pixel memory.
 void RefInvert(TFastDIB& p) {
+  if (p.BitsPerPixel() <= 8) {
+    RefMapColours(p, [](int* c) {
+      for (int i = 0; i < 3; ++i) c[i] = 255 - c[i];
+    });
+    return;
+  }
   for (uint32_t i = 0; i < p.ImageSize(); ++i) p.Pixels[i] ^= 0xFF;
 }
 
+// A palette picture replaced by a 24-bit one of the colours PixelAt reads.
+void RefWiden(TFastDIB& p) {
+  if (p.BitsPerPixel() > 8) return;
+  TFastDIB wide;
+  wide.Allocate(p.Width(), p.RowCount, 24);
+  for (int y = 0; y < p.RowCount; ++y)
+    for (int x = 0; x < p.Width(); ++x) {
+      const TPixelBGR c = p.PixelAt(y, x);
+      uint8_t* out = wide.Rows[y] + 3 * x;
+      out[0] = c.Blue, out[1] = c.Green, out[2] = c.Red;
+    }
+  p.Swap(wide);
+}
+
 void RefBlur(TFastDIB& p, int r) {
+  RefWiden(p);
   const int d = p.BitsPerPixel(), w = p.Width(), h = p.RowCount;
-  if (d < 8) return;
   const auto ch = Channels(p);
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
@@ -119,9 +140,37 @@ void RefBlur(TFastDIB& p, int r) {
     }
 }
 
-// Exact 64-bit coordinates, accumulated along each row.
+// The palette index of a pixel, and a new one, for 1, 4 and 8 bits.
+int IndexAt(const TFastDIB& p, int y, int x) {
+  const uint8_t* row = p.Rows[y];
+  switch (p.BitsPerPixel()) {
+    case 1:
+      return (row[x / 8] >> (7 - x % 8)) & 1;
+    case 4:
+      return x % 2 ? row[x / 2] & 0x0F : row[x / 2] >> 4;
+    default:
+      return row[x];
+  }
+}
+void SetIndex(TFastDIB& p, int y, int x, int index) {
+  uint8_t* row = p.Rows[y];
+  switch (p.BitsPerPixel()) {
+    case 1: {
+      const int bit = 0x80 >> (x % 8);
+      row[x / 8] = static_cast<uint8_t>(index ? row[x / 8] | bit : row[x / 8] & ~bit);
+      break;
+    }
+    case 4:
+      row[x / 2] = static_cast<uint8_t>(x % 2 ? (row[x / 2] & 0xF0) | index
+                                              : (row[x / 2] & 0x0F) | index << 4);
+      break;
+    default:
+      row[x] = static_cast<uint8_t>(index);
+  }
+}
+
+// Exact 64-bit coordinates, accumulated along each row; palette pictures keep their indices.
 void RefRotate(const TFastDIB& src, TFastDIB& dst, long double degrees) {
-  if (src.BitsPerPixel() < 8) return;
   const long double theta = -degrees * 3.1415926535897932385L / 180;
   const auto C = static_cast<int64_t>(std::nearbyint(std::cos(theta) * 65536));
   const auto S = static_cast<int64_t>(std::nearbyint(std::sin(theta) * 65536));
@@ -129,10 +178,15 @@ void RefRotate(const TFastDIB& src, TFastDIB& dst, long double degrees) {
   for (int64_t y = 0; y < h; ++y) {
     int64_t X = 65536 * cx + C * (0 - cx) + S * (cy - y);
     int64_t Y = 65536 * cy + S * (0 - cx) + C * (y - cy);
-    for (int64_t x = 0; x < w; ++x, X += C, Y += S)
-      if (X >= 0 && Y >= 0 && (X >> 16) < w && (Y >> 16) < h)
-        std::memcpy(dst.Rows[y] + x * Bpp(src), src.Rows[Y >> 16] + (X >> 16) * Bpp(src),
+    for (int64_t x = 0; x < w; ++x, X += C, Y += S) {
+      if (X < 0 || Y < 0 || (X >> 16) >= w || (Y >> 16) >= h) continue;
+      const int sx = static_cast<int>(X >> 16), sy = static_cast<int>(Y >> 16);
+      if (src.BitsPerPixel() < 8)
+        SetIndex(dst, static_cast<int>(y), static_cast<int>(x), IndexAt(src, sy, sx));
+      else
+        std::memcpy(dst.Rows[y] + x * Bpp(src), src.Rows[sy] + sx * Bpp(src),
                     static_cast<size_t>(Bpp(src)));
+    }
   }
 }
 
@@ -267,6 +321,35 @@ TEST(FastFX, EffectsMatchReferenceOnEveryDepthAndPath) {
          RefCopy(*Other(p), p);
          RefInvert(p);
        }},
+      {"contrast 90 by formula",
+       [](TFastDIB& p) { ApplyChannelFormula(p, TChannelFormula::Contrast(90)); },
+       [](TFastDIB& p) { RefTable(p, MakeContrastTable(90)); }},
+      {"contrast -200, brightness 40, cut-off 70 by formula",
+       [](TFastDIB& p) {
+         ApplyChannelFormula(p, TChannelFormula::Contrast(-200)
+                                    .Then(TChannelFormula::Brightness(40))
+                                    .Then(TChannelFormula::CutOff(70)));
+       },
+       // One table of the three: on 16-bit words that keeps bits that three passes would lose.
+       [](TFastDIB& p) {
+         TChannelTable t = MakeContrastTable(-200);
+         for (uint8_t& v : t) v = MakeCutOffTable(70)[MakeBrightnessTable(40)[v]];
+         RefTable(p, t);
+       }},
+      {"copy, negative, contrast 150 and brightness -30 by formula",
+       [](TFastDIB& p) {
+         MapPictureFrom(*Other(p), p, true,
+                        TChannelFormula::Contrast(150).Then(TChannelFormula::Brightness(-30)));
+       },
+       [](TFastDIB& p) {
+         RefCopy(*Other(p), p);
+         RefInvert(p);
+         TChannelTable t = MakeContrastTable(150);
+         for (uint8_t& v : t) v = MakeBrightnessTable(-30)[v];
+         RefTable(p, t);
+       }},
+      {"palette widened to colour", [](TFastDIB& p) { WidenToColour(p); },
+       [](TFastDIB& p) { RefWiden(p); }},
   };
   for (const long double degrees : {2.0L, -7.5L, 33.0L, 90.0L, 180.0L, 1e6L})
     cases.push_back(rotation(degrees));
@@ -357,23 +440,30 @@ TEST(FastFX, RotationByQuarterTurn) {
     EXPECT_EQ(dst.PixelAt(y, 0), (TPixelBGR{0xEE, 0xEE, 0xEE})) << "left column row " << y;
 }
 
-TEST(FastFX, DepthsLeftAlone) {
-  struct Case {
-    const char* name;
-    int depth;
-    std::function<void(TFastDIB&)> apply;
-  };
-  const Case cases[] = {
-      {"rotation 0.25 on 1 bit", 1, [](TFastDIB& p) { RotatePicture(*Other(p), p, 0.25L); }},
-      {"rotation 10 on 4 bits", 4, [](TFastDIB& p) { RotatePicture(*Other(p), p, 10); }},
-      {"blur on 1 bit", 1, [](TFastDIB& p) { BlurPicture(p, 2); }},
-      {"blur on 4 bits", 4, [](TFastDIB& p) { BlurPicture(p, 1); }},
-  };
-  for (const auto& c : cases) {
-    auto p = RandomPicture({"", c.depth, 0, 0, 0}, 13, 7, 5);
-    const auto before = Bytes(*p);
-    c.apply(*p);
-    EXPECT_EQ(Bytes(*p), before) << c.name;
+TEST(FastFX, PaletteBlurMixesColoursNotIndices) {
+  // Black and white columns, and a colourful entry at the index halfway between theirs, which
+  // a mean of indices would pick: blurred, the picture is grey like its 24-bit twin.
+  for (const int depth : {1, 4, 8}) {
+    TFastDIB p;
+    p.Allocate(6, 3, depth);
+    const int white = (1 << depth) - 1;
+    for (int i = 0; i <= white; ++i) p.Palette[i] = {10, 200, 30, 0};
+    p.Palette[0] = {0, 0, 0, 0};
+    p.Palette[white] = {255, 255, 255, 0};
+    p.PushPalette();
+    for (int y = 0; y < 3; ++y)
+      for (int x = 0; x < 6; ++x) SetIndex(p, y, x, x % 2 ? white : 0);
+    auto twin = Copy(p);
+    RefWiden(*twin);
+    BlurPicture(p, 1);
+    BlurPicture(*twin, 1);
+    ASSERT_EQ(p.BitsPerPixel(), 24) << depth << " bits";
+    EXPECT_TRUE(SameBytes(p, *twin)) << depth << " bits";
+    for (int y = 0; y < 3; ++y)
+      for (int x = 0; x < 6; ++x) {
+        const TPixelBGR c = p.PixelAt(y, x);
+        EXPECT_TRUE(c.Blue == c.Green && c.Green == c.Red) << depth << " bits, " << y << ", " << x;
+      }
   }
 }
 
@@ -386,14 +476,94 @@ TEST(FastFX, PaletteEffectsReachTheDrawingColours) {
         << "entry " << i;
 }
 
-TEST(FastFX, NegativeOfPaletteIndices) {
+TEST(FastFX, NegativeOfPaletteColours) {
   TFastDIB p;
   p.Allocate(2, 1, 4);
   p.Pixels[0] = 0x3C;  // indices 3 and 12
-  p.Palette[3] = {1, 2, 3, 0};
+  p.Palette[3] = {1, 2, 3, 77};
+  p.Palette[12] = {250, 0, 128, 0};
+  p.PushPalette();
   InvertPicture(p);
-  EXPECT_EQ(p.Pixels[0], 0xC3);  // indices 12 and 3
-  EXPECT_EQ(p.Palette[3].Blue, 1) << "colours stay";
+  EXPECT_EQ(p.Pixels[0], 0x3C) << "indices stay";
+  EXPECT_EQ(p.PixelAt(0, 0), (TPixelBGR{254, 253, 252}));
+  EXPECT_EQ(p.PixelAt(0, 1), (TPixelBGR{5, 255, 127}));
+  EXPECT_EQ(p.Palette[3].Reserved, 77);
+  EXPECT_EQ(p.DrawingColors()[3], qRgb(252, 253, 254)) << "the drawing side sees it";
+}
+
+// Each formula against the table its effect is defined by, for every amount.
+TEST(FastFX, FormulasGiveTheTables) {
+  for (int k = -255; k <= 255; ++k) {
+    ASSERT_EQ(TChannelFormula::Contrast(k).Table(), MakeContrastTable(k)) << "contrast " << k;
+    ASSERT_EQ(TChannelFormula::Brightness(k).Table(), MakeBrightnessTable(k)) << "brightness " << k;
+  }
+  for (int t = 0; t <= 255; ++t)
+    ASSERT_EQ(TChannelFormula::CutOff(t).Table(), MakeCutOffTable(t)) << "cut-off " << t;
+  const TChannelFormula chain = TChannelFormula::Negative()
+                                    .Then(TChannelFormula::Contrast(37))
+                                    .Then(TChannelFormula::Brightness(-120))
+                                    .Then(TChannelFormula::CutOff(3));
+  const TChannelTable c = MakeContrastTable(37), b = MakeBrightnessTable(-120),
+                      t = MakeCutOffTable(3);
+  for (int v = 0; v < 256; ++v) EXPECT_EQ(chain.Apply(v), t[b[c[255 - v]]]) << "chain at " << v;
+  EXPECT_TRUE(TChannelFormula().IsIdentity());
+  EXPECT_THROW(chain.Then(TChannelFormula::Negative()), std::invalid_argument);
+}
+
+// Large pictures go through the pool in bands; every thread count gives the bytes of one.
+// Only the blur kernels take a band of columns, so only they run on every path here.
+TEST(FastFX, ThreadCountsGiveTheBytesOfOneThread) {
+  using Fn = std::function<void(TFastDIB&, const TFastDIB& other)>;
+  struct Case {
+    const char* name;
+    bool everyPath;
+    Fn apply;
+  };
+  const TChannelTable table = RandomTable();
+  const Case cases[] = {
+      {"channel table", false, [&](TFastDIB& p, const TFastDIB&) { ApplyChannelTable(p, table); }},
+      {"formula", false,
+       [](TFastDIB& p, const TFastDIB&) {
+         ApplyChannelFormula(p, TChannelFormula::Contrast(50).Then(TChannelFormula::CutOff(9)));
+       }},
+      {"saturation and cut-off", false,
+       [](TFastDIB& p, const TFastDIB&) { SaturateAndCutOff(p, 333, 20); }},
+      {"negative", false, [](TFastDIB& p, const TFastDIB&) { InvertPicture(p); }},
+      {"blur 1", true, [](TFastDIB& p, const TFastDIB&) { BlurPicture(p, 1); }},
+      {"blur 4", true, [](TFastDIB& p, const TFastDIB&) { BlurPicture(p, 4); }},
+      {"blur 100", true, [](TFastDIB& p, const TFastDIB&) { BlurPicture(p, 100); }},
+      {"rotation 3", false, [](TFastDIB& p, const TFastDIB& o) { RotatePicture(o, p, 3); }},
+      {"rotation -40", false, [](TFastDIB& p, const TFastDIB& o) { RotatePicture(o, p, -40); }},
+      {"copy, negative and table", false,
+       [&](TFastDIB& p, const TFastDIB& o) { MapPictureFrom(o, p, true, &table); }},
+  };
+  const TFormat formats[] = {{"1-bit", 1, 0, 0, 0},
+                             {"8-bit", 8, 0, 0, 0},
+                             {"16-bit 5-6-5", 16, 5, 6, 5},
+                             {"24-bit", 24, 0, 0, 0},
+                             {"32-bit plain", 32, 0, 0, 0}};
+  TThreadGuard threads;
+  TPathGuard path;
+  // Wide enough for several column bands of a blur pass; 24-bit rows end in padding.
+  const TSize size{2047, 400};
+  for (const auto& format : formats) {
+    const auto picture = RandomPicture(format, size.Width, size.Height, 99);
+    const auto other = Other(*picture);
+    for (const auto& c : cases)
+      for (const TEffectsPath p : c.everyPath ? Paths() : std::vector{TEffectsPath::Auto}) {
+        SetEffectsPath(p);
+        SetThreadCount(1);
+        auto want = Copy(*picture);
+        c.apply(*want, *other);
+        for (const int n : ThreadCounts()) {
+          SetThreadCount(n);
+          auto got = Copy(*picture);
+          c.apply(*got, *other);
+          ASSERT_TRUE(SameBytes(*got, *want))
+              << Describe(format, size, c.name) << ", " << n << " threads, " << PathName(p);
+        }
+      }
+  }
 }
 
 TEST(FastFX, RefusesBadArguments) {

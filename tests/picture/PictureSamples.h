@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/ThreadPool.h"
 #include "picture/FastDIB.h"
 #include "picture/FastFX.h"
 
@@ -37,10 +38,12 @@ struct TSize {
   int Width, Height;
 };
 
-// Odd widths so rows end in padding and vector loops end in partial blocks; width 64 gives
-// 24-bit rows without padding.
+// Odd widths so rows end in padding and vector loops end in partial blocks (24-bit rows of 75
+// and 43 pixels end a 32-byte block inside a pixel); width 64 gives 24-bit rows without
+// padding.
 inline const std::vector<TSize>& Sizes() {
-  static const std::vector<TSize> sizes = {{1, 1}, {3, 2}, {64, 3}, {67, 9}, {131, 5}};
+  static const std::vector<TSize> sizes = {{1, 1},   {3, 2},  {64, 3}, {67, 9},
+                                           {131, 5}, {75, 4}, {43, 3}};
   return sizes;
 }
 
@@ -92,18 +95,30 @@ inline std::string Describe(const TFormat& f, const TSize& s, const char* what) 
 
 // The effect paths this processor runs.
 inline std::vector<TEffectsPath> Paths() {
-  std::vector<TEffectsPath> paths{TEffectsPath::Portable};
-  if (EffectsPathSupported(TEffectsPath::Avx512)) paths.push_back(TEffectsPath::Avx512);
+  std::vector<TEffectsPath> paths;
+  for (const TEffectsPath p : {TEffectsPath::Portable, TEffectsPath::Avx2, TEffectsPath::Avx512})
+    if (EffectsPathSupported(p)) paths.push_back(p);
   return paths;
 }
 
 inline const char* PathName(TEffectsPath p) {
-  return p == TEffectsPath::Avx512 ? "avx512" : "portable";
+  return EffectsPathName(p);
 }
 
 // Restores automatic path choice when a test ends.
 struct TPathGuard {
   ~TPathGuard() { SetEffectsPath(TEffectsPath::Auto); }
 };
+
+// Restores the default thread count when a test ends.
+struct TThreadGuard {
+  ~TThreadGuard() { SetThreadCount(0); }
+};
+
+// The thread counts results must not depend on: one, and counts that split work unevenly.
+inline const std::vector<int>& ThreadCounts() {
+  static const std::vector<int> counts = {1, 2, 3, 7};
+  return counts;
+}
 
 }  // namespace samples
