@@ -31,6 +31,7 @@
 #include "digitize/ManualEdit.h"
 #include "digitize/StepControl.h"
 #include "output/DataFile.h"
+#include "picture/AdjustmentWorker.h"
 #include "picture/Adjustments.h"
 #include "picture/FastDIB.h"
 #include "picture/PictureFormats.h"
@@ -194,7 +195,7 @@ class TMainForm : public QMainWindow {
   THintForm* HintForm = nullptr;
 
   // ---- workspace
-  std::unique_ptr<TFastDIB> FSourceDIB;
+  std::shared_ptr<TFastDIB> FSourceDIB;  // shared with the adjustment worker while it reads it
   std::unique_ptr<TFastDIB> FWorkDIB;
   long double FPicXMin = 0, FPicXMax = 10, FPicYMin = -3, FPicYMax = 3;
   uint8_t FTrackExtents = 0;
@@ -263,6 +264,17 @@ class TMainForm : public QMainWindow {
   // Puts a decoded picture into the window: new source and working pictures, commands,
   // adjustments, title and status, display mode. Nothing changes if it fails.
   void TakeOverPicture(TDecodedPicture picture, const QString& title, const QString& name);
+  // The same with both pictures built: work is source adjusted by workSettings.
+  void InstallPicture(std::unique_ptr<TFastDIB> source, std::unique_ptr<TFastDIB> work,
+                      const TAdjustments& workSettings, const QString& title, const QString& name);
+  // Adjustments run on a worker; the newest request wins and its result replaces FWorkDIB.
+  std::unique_ptr<TAdjustmentWorker> FAdjuster;
+  uint64_t FPictureTicket = 0;  // counts pictures taken over: results for an older one are dropped
+  uint64_t FOpenTicket = 0;     // counts File > Open requests: the latest one wins
+  void TakeAdjustedPicture();
+  // Returns once the working picture is final: every adjustment asked for has been applied.
+  // Commands that read the working picture call it first.
+  void WaitForPicture();
   void EnablePictureCommands();
   void ShowPictureInfo(const QString& title, const QString& name);
   TAdjustments ReadAdjustments() const;

@@ -24,13 +24,68 @@ void TMainForm::miOpenFileClick() {
   OpenPictureFile(*path);
 }
 
+namespace {
+
+// A picture file decoded and adjusted off the window's thread.
+struct TOpenedPicture {
+  std::unique_ptr<TFastDIB> Source;
+  std::unique_ptr<TFastDIB> Work;
+};
+
+// The source raster of a decoded picture: a bottom-up raster as it is, anything else captured.
+std::unique_ptr<TFastDIB> SourceRaster(TDecodedPicture picture) {
+  if (picture.Bitmap != nullptr && picture.Bitmap->Height() > 0) return std::move(picture.Bitmap);
+  auto source = std::make_unique<TFastDIB>();
+  if (picture.Bitmap != nullptr)
+    source->CaptureBitmap(*picture.Bitmap);
+  else
+    source->CaptureImage(picture.Rendered);
+  return source;
+}
+
+// The busy cursor for the length of a scope.
+struct TBusyCursor {
+  TBusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~TBusyCursor() { QApplication::restoreOverrideCursor(); }
+  TBusyCursor(const TBusyCursor&) = delete;
+  TBusyCursor& operator=(const TBusyCursor&) = delete;
+};
+
+}  // namespace
+
 void TMainForm::OpenPictureFile(const QString& path) {
-  TDecodedPicture picture = LoadPictureFile(path, Platform().PixelsPerInch());
+  // The file is read, decoded and adjusted on a worker while the window goes on repainting
+  // and running its timers; the user's input waits until the picture is in. An open asked for
+  // meanwhile (a file arriving from outside) wins over this one.
+  const uint64_t ticket = ++FOpenTicket;
+  const TAdjustments settings = ReadAdjustments();
+  const int pixelsPerInch = Platform().PixelsPerInch();
+  const TBusyCursor busy;
+  std::future<TOpenedPicture> job = std::async(std::launch::async, [=] {
+    // Wakes the waiting loop below however the work ends.
+    struct Wake {
+      ~Wake() {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [] {}, Qt::QueuedConnection);
+      }
+    } wake;
+    TOpenedPicture opened;
+    opened.Source = SourceRaster(LoadPictureFile(path, pixelsPerInch));
+    opened.Work = std::make_unique<TFastDIB>();
+    ::ApplyAdjustments(*opened.Source, *opened.Work, settings);
+    return opened;
+  });
+  while (job.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
+                                    QEventLoop::WaitForMoreEvents);
+  TOpenedPicture opened = job.get();  // a failure is raised here, with nothing changed
+  if (ticket != FOpenTicket) return;  // a later open has taken over
   const QFileInfo file(path);
   FCurrentPath = file.absolutePath() + QLatin1Char('/');
   const QString name = file.fileName();
   const qsizetype dot = name.indexOf(QLatin1Char('.'));
-  TakeOverPicture(std::move(picture), dot < 0 ? name : name.left(dot), name);
+  InstallPicture(std::move(opened.Source), std::move(opened.Work), settings,
+                 dot < 0 ? name : name.left(dot), name);
   RememberRecentPicture(file.absoluteFilePath());
 }
 
@@ -204,23 +259,24 @@ void TMainForm::miSourceClick() {
 void TMainForm::TakeOverPicture(TDecodedPicture picture, const QString& title,
                                 const QString& name) {
   // Both buffers are built before anything of the window changes.
-  std::unique_ptr<TFastDIB> source;
-  if (picture.Bitmap != nullptr && picture.Bitmap->Height() > 0) {
-    source = std::move(picture.Bitmap);  // already a bottom-up raster: take it as it is
-  } else {
-    source = std::make_unique<TFastDIB>();
-    if (picture.Bitmap != nullptr)
-      source->CaptureBitmap(*picture.Bitmap);
-    else
-      source->CaptureImage(picture.Rendered);
-  }
+  std::unique_ptr<TFastDIB> source = SourceRaster(std::move(picture));
   auto work = std::make_unique<TFastDIB>();
   work->CloneFrom(*source, true);
+  InstallPicture(std::move(source), std::move(work), TAdjustments{}, title, name);
+}
+
+void TMainForm::InstallPicture(std::unique_ptr<TFastDIB> source, std::unique_ptr<TFastDIB> work,
+                               const TAdjustments& workSettings, const QString& title,
+                               const QString& name) {
+  ++FPictureTicket;  // adjustments still running for the last picture are dropped
   FSourceDIB = std::move(source);
   FWorkDIB = std::move(work);
 
   EnablePictureCommands();
-  ApplyAdjustments();
+  if (ReadAdjustments() == workSettings)
+    DrawPicture();
+  else
+    ApplyAdjustments();
   ShowPictureInfo(title, name);
   btnStretchClick();
   ClearUndoHistory();  // the changes made on the last picture are not this one's to undo
@@ -260,14 +316,30 @@ TAdjustments TMainForm::ReadAdjustments() const {
 
 void TMainForm::ApplyAdjustments() {
   if (FSourceDIB == nullptr || FWorkDIB == nullptr) return;
-  {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    struct Restore {
-      ~Restore() { QApplication::restoreOverrideCursor(); }
-    } restore;
-    ::ApplyAdjustments(*FSourceDIB, *FWorkDIB, ReadAdjustments());
-  }
+  // The working picture shown stays until the worker has the new one; a quicker change
+  // replaces a request that has not started.
+  if (FAdjuster == nullptr)
+    FAdjuster = std::make_unique<TAdjustmentWorker>([this] {
+      QMetaObject::invokeMethod(
+          this, [this] { TakeAdjustedPicture(); }, Qt::QueuedConnection);
+    });
+  FAdjuster->Request(FSourceDIB, ReadAdjustments(), FPictureTicket);
+}
+
+void TMainForm::TakeAdjustedPicture() {
+  // A running trace reads the working picture: the result waits for the trace's end.
+  if (FAdjuster == nullptr || FTracing) return;
+  std::optional<TAdjustmentWorker::TResult> result = FAdjuster->Take();
+  if (!result || result->Ticket != FPictureTicket) return;  // none, or for a replaced picture
+  if (result->Error) std::rethrow_exception(result->Error);
+  FWorkDIB = std::move(result->Picture);
   DrawPicture();
+}
+
+void TMainForm::WaitForPicture() {
+  if (FAdjuster == nullptr) return;
+  FAdjuster->WaitUntilFinished();
+  TakeAdjustedPicture();
 }
 
 void TMainForm::Changed() {
