@@ -13,6 +13,7 @@
 #include "app/Prompts.h"
 #include "base/AppError.h"
 #include "base/ProfileFile.h"
+#include "picture/PicturePreview.h"
 #include "picture/ScanForm.h"
 #include "picture/ScanMemory.h"
 #include "picture/Scanner.h"
@@ -70,7 +71,10 @@ void TMainForm::OpenPictureFile(const QString& path) {
       }
     } wake;
     TOpenedPicture opened;
-    opened.Source = SourceRaster(LoadPictureFile(path, pixelsPerInch));
+    // The open dialog's preview may have decoded this very file already.
+    std::optional<TDecodedPicture> previewed = TakePreviewPicture(path, pixelsPerInch);
+    opened.Source =
+        SourceRaster(previewed ? std::move(*previewed) : LoadPictureFile(path, pixelsPerInch));
     opened.Work = std::make_unique<TFastDIB>();
     ::ApplyAdjustments(*opened.Source, *opened.Work, settings);
     return opened;
