@@ -79,9 +79,11 @@ void TMainForm::OpenPictureFile(const QString& path) {
     ::ApplyAdjustments(*opened.Source, *opened.Work, settings);
     return opened;
   });
-  while (job.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+  // At least one pass: the worker's wake-up is always posted, so the wait cannot stall.
+  do
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
                                     QEventLoop::WaitForMoreEvents);
+  while (job.wait_for(std::chrono::seconds(0)) != std::future_status::ready);
   TOpenedPicture opened = job.get();  // a failure is raised here, with nothing changed
   if (ticket != FOpenTicket) return;  // a later open has taken over
   const QFileInfo file(path);
@@ -342,7 +344,11 @@ void TMainForm::TakeAdjustedPicture() {
 
 void TMainForm::WaitForPicture() {
   if (FAdjuster == nullptr) return;
-  FAdjuster->WaitUntilFinished();
+  // The window goes on repainting meanwhile; the user's input waits. Each result the worker
+  // reports posts an event, which ends a pass of the loop.
+  while (FAdjuster->Busy())
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
+                                    QEventLoop::WaitForMoreEvents);
   TakeAdjustedPicture();
 }
 

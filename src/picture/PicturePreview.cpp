@@ -49,7 +49,7 @@ QImage DecodePreview(const QString& path, int maxSide) {
   if (IsJpegExtension(extension)) {
     // Unknown extensions and signatures are refused by the reader as for Open.
     const QByteArray bytes = ReadPictureFile(path, kMaxPreviewFileBytes);
-    const std::unique_ptr<TFastDIB> reduced = DecodeJpeg(bytes, maxSide);
+    const std::unique_ptr<TFastDIB> reduced = DecodeJpegReduced(bytes, maxSide);
     return reduced->ToImage().scaled(box, Qt::KeepAspectRatio, Qt::FastTransformation);
   }
   uint64_t generation = 0;

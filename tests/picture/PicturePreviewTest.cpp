@@ -196,7 +196,8 @@ TEST(PicturePreview, JpegIsDecodedReducedForThePreview) {
                         {"half", 999, 1000},
                         {"whole", 1001, 2000},
                         {"none asked", 0, 2000}};
-  for (const Case& c : cases) EXPECT_EQ(DecodeJpeg(bytes, c.side)->Width(), c.width) << c.name;
+  for (const Case& c : cases)
+    EXPECT_EQ(DecodeJpegReduced(bytes, c.side)->Width(), c.width) << c.name;
   const QImage preview = DecodePreview(path, 176);
   EXPECT_EQ(preview.size(), QSize(176, 88));
   EXPECT_NEAR(QColor(preview.pixel(80, 40)).blue(), 200, 8);

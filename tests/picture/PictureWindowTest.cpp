@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QSlider>
+#include <QTimer>
 #include <cstring>
 #include <random>
 
@@ -245,4 +246,32 @@ TEST_F(WindowTest, AnAdjustmentForAReplacedPictureIsDropped) {
   TFastDIB direct;
   ApplyAdjustments(*form.FSourceDIB, direct, form.ReadAdjustments());
   EXPECT_TRUE(SameBytes(*form.FWorkDIB, direct));
+}
+
+TEST_F(WindowTest, OpeningRunsTheWindowsEventsAndTheLatestOpenWins) {
+  QTemporaryDir dir;
+  const QString first = dir.path() + "/first.png", second = dir.path() + "/second.png";
+  ASSERT_TRUE(Noise(900, 700, 8).save(first, "PNG"));
+  ASSERT_TRUE(Noise(90, 70, 9).save(second, "PNG"));
+  TMainForm& form = Start();
+  form.chInvert->click();  // the opened picture arrives adjusted
+
+  // A timer due during the open runs while the file decodes (the window repaints alike), and
+  // an open asked for from there wins over the one running.
+  bool opening = false, ranDuringOpen = false;
+  QTimer::singleShot(0, &form, [&] {
+    ranDuringOpen = opening;
+    form.OpenPictureFile(second);
+  });
+  opening = true;
+  form.OpenPictureFile(first);
+  opening = false;
+  EXPECT_TRUE(ranDuringOpen);
+  EXPECT_EQ(form.Chart->Title(), "second");
+  EXPECT_EQ(form.FSourceDIB->Width(), 90);
+  EXPECT_EQ(form.StatusBar->PanelText(1), "90x70");
+  form.WaitForPicture();
+  TFastDIB direct;
+  ApplyAdjustments(*form.FSourceDIB, direct, form.ReadAdjustments());
+  EXPECT_TRUE(SameBytes(*form.FWorkDIB, direct)) << "adjusted as the controls say";
 }

@@ -181,7 +181,7 @@ struct TDecompressor {
 
 }  // namespace
 
-std::unique_ptr<TFastDIB> DecodeJpeg(const QByteArray& fileBytes, int reduceToSide) {
+std::unique_ptr<TFastDIB> DecodeJpegReduced(const QByteArray& fileBytes, int reduceToSide) {
   auto picture = std::make_unique<TFastDIB>();
   std::vector<uint8_t> scratch;
   TDecompressor decompressor;
@@ -199,4 +199,8 @@ std::unique_ptr<TFastDIB> DecodeJpeg(const QByteArray& fileBytes, int reduceToSi
     Fail(code, error.Text);
   }
   return picture;
+}
+
+std::unique_ptr<TFastDIB> DecodeJpeg(const QByteArray& fileBytes) {
+  return DecodeJpegReduced(fileBytes, 0);
 }
