@@ -196,7 +196,8 @@ class TMainForm : public QMainWindow {
 
   // ---- workspace
   std::shared_ptr<TFastDIB> FSourceDIB;  // shared with the adjustment worker while it reads it
-  std::unique_ptr<TFastDIB> FWorkDIB;
+  // The picture as adjusted; the source itself while the adjustments are at their defaults.
+  std::shared_ptr<const TFastDIB> FWorkDIB;
   long double FPicXMin = 0, FPicXMax = 10, FPicYMin = -3, FPicYMax = 3;
   uint8_t FTrackExtents = 0;
   int FSelectedIndex = -1;
@@ -264,7 +265,8 @@ class TMainForm : public QMainWindow {
   // Puts a decoded picture into the window: new source and working pictures, commands,
   // adjustments, title and status, display mode. Nothing changes if it fails.
   void TakeOverPicture(TDecodedPicture picture, const QString& title, const QString& name);
-  // The same with both pictures built: work is source adjusted by workSettings.
+  // The same with both pictures built: work is source adjusted by workSettings (nullptr: the
+  // source itself, for the default settings).
   void InstallPicture(std::unique_ptr<TFastDIB> source, std::unique_ptr<TFastDIB> work,
                       const TAdjustments& workSettings, const QString& title, const QString& name);
   // Adjustments run on a worker; the newest request wins and its result replaces FWorkDIB.

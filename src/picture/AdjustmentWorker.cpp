@@ -53,12 +53,14 @@ void TAdjustmentWorker::Run() {
     }
     TResult result;
     result.Ticket = request.Ticket;
-    try {
-      auto picture = std::make_unique<TFastDIB>();
-      ApplyAdjustments(*request.Source, *picture, request.Settings);
-      result.Picture = std::move(picture);
-    } catch (...) {
-      result.Error = std::current_exception();
+    if (!(request.Settings == TAdjustments{})) {  // the defaults leave the source as it is
+      try {
+        auto picture = std::make_unique<TFastDIB>();
+        ApplyAdjustments(*request.Source, *picture, request.Settings);
+        result.Picture = std::move(picture);
+      } catch (...) {
+        result.Error = std::current_exception();
+      }
     }
     request.Source.reset();  // a replaced picture is freed as soon as nothing works on it
     {

@@ -18,10 +18,12 @@
 class TAdjustmentWorker {
  public:
   struct TResult {
-    std::unique_ptr<TFastDIB> Picture;  // nullptr when the computation failed
-    std::exception_ptr Error;           // why it failed
-    uint64_t Ticket = 0;                // the request's
-    bool Newest = false;                // no request waits or runs behind it
+    // The adjusted picture; nullptr with no error for the default settings, which leave the
+    // source as it is (the caller shows the source itself, no copy is made).
+    std::unique_ptr<TFastDIB> Picture;
+    std::exception_ptr Error;  // why it failed
+    uint64_t Ticket = 0;       // the request's
+    bool Newest = false;       // no request waits or runs behind it
   };
 
   // ready runs on the worker's thread whenever a result can be taken.

@@ -75,8 +75,10 @@ void TMainForm::OpenPictureFile(const QString& path) {
     std::optional<TDecodedPicture> previewed = TakePreviewPicture(path, pixelsPerInch);
     opened.Source =
         SourceRaster(previewed ? std::move(*previewed) : LoadPictureFile(path, pixelsPerInch));
-    opened.Work = std::make_unique<TFastDIB>();
-    ::ApplyAdjustments(*opened.Source, *opened.Work, settings);
+    if (!(settings == TAdjustments{})) {  // the defaults show the source itself
+      opened.Work = std::make_unique<TFastDIB>();
+      ::ApplyAdjustments(*opened.Source, *opened.Work, settings);
+    }
     return opened;
   });
   // At least one pass: the worker's wake-up is always posted, so the wait cannot stall.
@@ -264,11 +266,9 @@ void TMainForm::miSourceClick() {
 
 void TMainForm::TakeOverPicture(TDecodedPicture picture, const QString& title,
                                 const QString& name) {
-  // Both buffers are built before anything of the window changes.
-  std::unique_ptr<TFastDIB> source = SourceRaster(std::move(picture));
-  auto work = std::make_unique<TFastDIB>();
-  work->CloneFrom(*source, true);
-  InstallPicture(std::move(source), std::move(work), TAdjustments{}, title, name);
+  // The source is built before anything of the window changes; the default adjustments show
+  // it as it is.
+  InstallPicture(SourceRaster(std::move(picture)), nullptr, TAdjustments{}, title, name);
 }
 
 void TMainForm::InstallPicture(std::unique_ptr<TFastDIB> source, std::unique_ptr<TFastDIB> work,
@@ -276,7 +276,10 @@ void TMainForm::InstallPicture(std::unique_ptr<TFastDIB> source, std::unique_ptr
                                const QString& name) {
   ++FPictureTicket;  // adjustments still running for the last picture are dropped
   FSourceDIB = std::move(source);
-  FWorkDIB = std::move(work);
+  if (work != nullptr)
+    FWorkDIB = std::move(work);
+  else
+    FWorkDIB = FSourceDIB;
 
   EnablePictureCommands();
   if (ReadAdjustments() == workSettings)
@@ -338,7 +341,10 @@ void TMainForm::TakeAdjustedPicture() {
   std::optional<TAdjustmentWorker::TResult> result = FAdjuster->Take();
   if (!result || result->Ticket != FPictureTicket) return;  // none, or for a replaced picture
   if (result->Error) std::rethrow_exception(result->Error);
-  FWorkDIB = std::move(result->Picture);
+  if (result->Picture != nullptr)
+    FWorkDIB = std::move(result->Picture);
+  else
+    FWorkDIB = FSourceDIB;
   DrawPicture();
 }
 

@@ -112,3 +112,16 @@ TEST(AdjustmentWorker, EndingWhileBusyFinishesTheRunningRequest) {
   worker.reset();  // joins; nothing is left running
   SUCCEED();
 }
+
+TEST(AdjustmentWorker, DefaultSettingsLeaveTheSourceAsItIs) {
+  // The defaults would give a byte-identical copy: none is made, the caller shows the source.
+  const auto source = RandomPicture(8, 8);
+  TAdjustmentWorker worker([] {});
+  worker.Request(source, TAdjustments{}, 3);
+  worker.WaitUntilFinished();
+  std::optional<TAdjustmentWorker::TResult> taken = worker.Take();
+  ASSERT_TRUE(taken.has_value());
+  EXPECT_EQ(taken->Ticket, 3u);
+  EXPECT_EQ(taken->Picture, nullptr);
+  EXPECT_TRUE(taken->Error == nullptr);
+}

@@ -275,3 +275,22 @@ TEST_F(WindowTest, OpeningRunsTheWindowsEventsAndTheLatestOpenWins) {
   ApplyAdjustments(*form.FSourceDIB, direct, form.ReadAdjustments());
   EXPECT_TRUE(SameBytes(*form.FWorkDIB, direct)) << "adjusted as the controls say";
 }
+
+TEST_F(WindowTest, DefaultAdjustmentsShowTheSourceWithoutACopy) {
+  // One full copy of the picture is resident while the adjustments are at their defaults.
+  TMainForm& form = Start();
+  PastePicture(form, Noise(200, 100, 10));
+  EXPECT_EQ(form.FWorkDIB.get(), form.FSourceDIB.get()) << "pasted";
+  form.chInvert->click();
+  form.WaitForPicture();
+  EXPECT_NE(form.FWorkDIB.get(), form.FSourceDIB.get()) << "adjusted";
+  EXPECT_EQ(form.FWorkDIB->PixelAt(3, 3).Red, 255 - form.FSourceDIB->PixelAt(3, 3).Red);
+  form.chInvert->click();
+  form.WaitForPicture();
+  EXPECT_EQ(form.FWorkDIB.get(), form.FSourceDIB.get()) << "back to the defaults";
+
+  QTemporaryDir dir;
+  ASSERT_TRUE(Noise(120, 80, 11).save(dir.path() + "/plain.png", "PNG"));
+  form.OpenPictureFile(dir.path() + "/plain.png");
+  EXPECT_EQ(form.FWorkDIB.get(), form.FSourceDIB.get()) << "opened";
+}
