@@ -74,6 +74,7 @@ TMainForm::~TMainForm() {
   // A cell editor still open is committed while the widgets are torn down, when this form is no
   // longer whole: a plain delegate takes it over so that nothing reaches the form from there.
   if (Grid != nullptr) Grid->setItemDelegate(new QStyledItemDelegate(Grid));
+  FAdjuster.reset();  // the worker ends before anything it reports to
   FSourceDIB.reset();
   FWorkDIB.reset();
   FIni.reset();

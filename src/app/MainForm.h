@@ -31,6 +31,7 @@
 #include "digitize/ManualEdit.h"
 #include "digitize/StepControl.h"
 #include "output/DataFile.h"
+#include "picture/AdjustmentWorker.h"
 #include "picture/Adjustments.h"
 #include "picture/FastDIB.h"
 #include "picture/PictureFormats.h"
@@ -194,8 +195,9 @@ class TMainForm : public QMainWindow {
   THintForm* HintForm = nullptr;
 
   // ---- workspace
-  std::unique_ptr<TFastDIB> FSourceDIB;
-  std::unique_ptr<TFastDIB> FWorkDIB;
+  std::shared_ptr<TFastDIB> FSourceDIB;  // shared with the adjustment worker while it reads it
+  // The picture as adjusted; the source itself while the adjustments are at their defaults.
+  std::shared_ptr<const TFastDIB> FWorkDIB;
   long double FPicXMin = 0, FPicXMax = 10, FPicYMin = -3, FPicYMax = 3;
   uint8_t FTrackExtents = 0;
   int FSelectedIndex = -1;
@@ -265,6 +267,18 @@ class TMainForm : public QMainWindow {
   // Puts a decoded picture into the window: new source and working pictures, commands,
   // adjustments, title and status, display mode. Nothing changes if it fails.
   void TakeOverPicture(TDecodedPicture picture, const QString& title, const QString& name);
+  // The same with both pictures built: work is source adjusted by workSettings (nullptr: the
+  // source itself, for the default settings).
+  void InstallPicture(std::unique_ptr<TFastDIB> source, std::unique_ptr<TFastDIB> work,
+                      const TAdjustments& workSettings, const QString& title, const QString& name);
+  // Adjustments run on a worker; the newest request wins and its result replaces FWorkDIB.
+  std::unique_ptr<TAdjustmentWorker> FAdjuster;
+  uint64_t FPictureTicket = 0;  // counts pictures taken over: results for an older one are dropped
+  uint64_t FOpenTicket = 0;     // counts File > Open requests: the latest one wins
+  void TakeAdjustedPicture();
+  // Returns once the working picture is final: every adjustment asked for has been applied.
+  // Commands that read the working picture call it first.
+  void WaitForPicture();
   void EnablePictureCommands();
   void ShowPictureInfo(const QString& title, const QString& name);
   TAdjustments ReadAdjustments() const;
@@ -447,6 +461,7 @@ class TMainForm : public QMainWindow {
   // File > Open once its dialog has a path: decodes the picture and takes it over, FCurrentPath
   // follows and the file joins the recent pictures. A failure is raised with nothing changed.
   void OpenPictureFile(const QString& path);
+  void OpenPdfFile(const QString& path);
   // "Load" once its dialog has a path; false when the file is not a calibration file (ignored).
   bool LoadCalibrationFile(const QString& path);
   void ApplyCalibration(const TCalibration& calibration);

@@ -170,7 +170,10 @@ std::optional<QString> TPrompts::OpenFile(QWidget* parent, const QString& folder
     QObject::connect(&dialog, &QFileDialog::currentChanged, preview,
                      [loader](const QString& path) { loader->Select(path); });
   }
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+    if (picturePreview) ForgetPreviewPicture();  // kept for an Open that does not come
+    return std::nullopt;
+  }
   return dialog.selectedFiles().first();
 }
 

@@ -53,6 +53,7 @@ void TMainForm::PointSetToolsClick(int mode) {
 }
 
 void TMainForm::ChartClickBackground(Qt::MouseButton button, Qt::KeyboardModifiers, int x, int y) {
+  WaitForPicture();  // the picture read here is the one the adjustments asked for
   if (button != Qt::LeftButton) return;
   if (btnRegSet->isChecked()) return;  // the press starts a region drag and nothing else
   if (BindingInProgress()) {
@@ -68,6 +69,7 @@ void TMainForm::ChartClickBackground(Qt::MouseButton button, Qt::KeyboardModifie
 
 void TMainForm::ChartClickSeries(TChartSeries, int, Qt::MouseButton button,
                                  Qt::KeyboardModifiers shift, int x, int y) {
+  WaitForPicture();
   // During a binding a click is an affixment click wherever it lands, on a marker, the curve or
   // the region outline alike.
   if (BindingInProgress()) {
@@ -130,6 +132,7 @@ void TMainForm::CompleteBinding(int x, int y) {
 }
 
 void TMainForm::ApplyAffixBinding() {
+  WaitForPicture();  // the picture read here is the one the adjustments asked for
   HintForm->hide();
   Prompts().ExecDialog(*SetAxisForm);
   if (SetAxisForm->result() == QDialog::Accepted) {

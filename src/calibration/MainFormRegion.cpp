@@ -128,6 +128,7 @@ void TMainForm::ApplyCalibration(const TCalibration& calibration) {
 // ---- digitization region
 
 void TMainForm::ChartMouseDown(Qt::MouseButton, Qt::KeyboardModifiers, int x, int y) {
+  WaitForPicture();  // the picture read here is the one the adjustments asked for
   if (!btnRegSet->isChecked()) return;
   FRegionStartX = FRegionEndX = x;
   FRegionStartY = FRegionEndY = y;

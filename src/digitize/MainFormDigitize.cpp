@@ -141,6 +141,7 @@ class TFrozenCommands {
 }  // namespace
 
 void TMainForm::btnDigitalClick() {
+  WaitForPicture();  // the picture read here is the one the adjustments asked for
   if (FTracing || BindingInProgress() || IsHandMethod() || !HasPicture()) return;
   TPointSeries& series = Chart->srData;
   series.LineWidth = static_cast<int>(Truncate(OptionsForm->spLineWeight->Value()));
@@ -183,6 +184,7 @@ void TMainForm::btnDigitalClick() {
       result =
           RunTrace(*FWorkDIB, CurrentScanRange(), options, [] { QApplication::processEvents(); });
     }
+    TakeAdjustedPicture();  // one that came during the trace
     if (result.Outcome == TTraceOutcome::Traced) {
       series.Visible = false;
       series.Clear();

@@ -62,6 +62,7 @@ void TMainForm::ChartDblClick() {
 }
 
 void TMainForm::PickLineColor() {
+  WaitForPicture();  // the picture read here is the one the adjustments asked for
   const QPoint pos = Chart->mapFromGlobal(Platform().CursorPos());
   if (!Chart->rect().contains(pos)) return;
   QColor colour;

@@ -11,6 +11,7 @@ struct TAdjustments {
   long double Blur = 0;    // passes, rounded half to even; below 1 none (at most 100)
   long double Rotate = 0;  // degrees, counter-clockwise as shown
   bool Invert = false;
+  friend bool operator==(const TAdjustments&, const TAdjustments&) = default;
 };
 
 // Rebuilds the working picture from the source with the settings: copy, rotation, negative,

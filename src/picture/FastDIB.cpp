@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 #include <QPainter>
 #include <bit>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -415,6 +416,60 @@ QImage TFastDIB::ToImage(int srcX, int srcY, int w, int h) const {
       const int32_t row = RowCount - 1 - (srcY + line);
       for (int x = 0; x < w; ++x) {
         const TPixelBGR p = PixelAt(row, srcX + x);
+        dst[x] = qRgb(p.Red, p.Green, p.Blue);
+      }
+    }
+  }
+  return image;
+}
+
+namespace {
+// The source pixel a painter's unsmoothed stretch takes for each target pixel: the target
+// pixel's centre mapped back in 16.16 fixed point, as the raster engine steps through it.
+std::vector<int> NearestSourcePixels(int sourceLength, int targetLength) {
+  const double scale = static_cast<double>(sourceLength) / targetLength;
+  const auto step = static_cast<int64_t>(65536 * scale);
+  const auto first = static_cast<int64_t>(std::ceil(0.5 * scale * 65536)) - 1;
+  std::vector<int> source(static_cast<size_t>(targetLength));
+  for (int k = 0; k < targetLength; ++k)
+    source[static_cast<size_t>(k)] = static_cast<int>((first + k * step) >> 16);
+  return source;
+}
+}  // namespace
+
+QImage TFastDIB::ToStretchedImage(int width, int height) const {
+  if (Pixels == nullptr || width <= 0 || height <= 0) return {};
+  QImage image(width, height, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  const std::vector<int> columns = NearestSourcePixels(Width(), width);
+  const std::vector<int> lines = NearestSourcePixels(RowCount, height);
+  const int depth = BitsPerPixel();
+  const bool plain888 = BlueBits == 8 && GreenBits == 8 && RedBits == 8;
+  const auto colors = static_cast<int>(FDrawingColors.size());
+  auto indexed = [&](int index) {
+    return index < colors ? (FDrawingColors[index] | 0xff000000u) : qRgb(0, 0, 0);
+  };
+  for (int y = 0; y < height; ++y) {
+    const int line = lines[static_cast<size_t>(y)];
+    if (line < 0 || line >= RowCount) continue;
+    const int32_t row = RowCount - 1 - line;
+    const uint8_t* src = Rows[row];
+    auto* dst = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int x = 0; x < width; ++x) {
+      const int c = columns[static_cast<size_t>(x)];
+      if (c < 0 || c >= Width()) continue;
+      if (depth == 32 && plain888) {
+        dst[x] = qRgb(src[c * 4 + 2], src[c * 4 + 1], src[c * 4]);
+      } else if (depth == 24) {
+        dst[x] = qRgb(src[c * 3 + 2], src[c * 3 + 1], src[c * 3]);
+      } else if (depth == 8) {
+        dst[x] = indexed(src[c]);
+      } else if (depth == 4) {
+        dst[x] = indexed((c & 1) ? (src[c >> 1] & 0x0F) : (src[c >> 1] >> 4));
+      } else if (depth == 1) {
+        dst[x] = indexed((src[c >> 3] >> (7 - (c & 7))) & 1);
+      } else {
+        const TPixelBGR p = PixelAt(row, c);
         dst[x] = qRgb(p.Red, p.Green, p.Blue);
       }
     }

@@ -121,6 +121,10 @@ class TFastDIB {
   // The picture top line first, in a QImage format matching the depth.
   QImage ToImage() const;
   QImage ToImage(int srcX, int srcY, int w, int h) const;  // srcY counted from the top line
+  // The whole picture stretched to width x height by nearest pixel, as a painter stretches
+  // an image without smoothing, in 32-bit RGB: the plot's back image, built without a full
+  // copy of the picture.
+  QImage ToStretchedImage(int width, int height) const;
   void BlitTo(QPainter& surface, int x, int y) const;
   void BlitRectTo(QPainter& surface, int x, int y, int w, int h, int srcX, int srcY) const;
 

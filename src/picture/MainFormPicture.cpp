@@ -13,6 +13,7 @@
 #include "app/Prompts.h"
 #include "base/AppError.h"
 #include "base/ProfileFile.h"
+#include "picture/PicturePreview.h"
 #include "picture/ScanForm.h"
 #include "picture/ScanMemory.h"
 #include "picture/Scanner.h"
@@ -66,38 +67,102 @@ void TMainForm::miOpenFileClick() {
   OpenPictureFile(*path);
 }
 
+namespace {
+
+// A picture file decoded and adjusted off the window's thread.
+struct TOpenedPicture {
+  std::unique_ptr<TFastDIB> Source;
+  std::unique_ptr<TFastDIB> Work;
+};
+
+// The busy cursor for the length of a scope.
+struct TBusyCursor {
+  TBusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~TBusyCursor() { QApplication::restoreOverrideCursor(); }
+  TBusyCursor(const TBusyCursor&) = delete;
+  TBusyCursor& operator=(const TBusyCursor&) = delete;
+};
+
+}  // namespace
+
 // Every way a picture file arrives (File > Open, the command line, a drop, Recent Pictures)
 // comes here. A PDF document asks for its page and resolution first; a cancelled question
 // changes nothing.
 void TMainForm::OpenPictureFile(const QString& path) {
+  if (FindPictureDecoder(QFileInfo(path).suffix()) == TPictureDecoder::Pdf) {
+    OpenPdfFile(path);
+    return;
+  }
+  // The file is read, decoded and adjusted on a worker while the window goes on repainting
+  // and running its timers; the user's input waits until the picture is in. An open asked for
+  // meanwhile (a file arriving from outside) wins over this one.
+  const uint64_t ticket = ++FOpenTicket;
+  const TAdjustments settings = ReadAdjustments();
+  const int pixelsPerInch = Platform().PixelsPerInch();
+  const TBusyCursor busy;
+  std::future<TOpenedPicture> job = std::async(std::launch::async, [=] {
+    // Wakes the waiting loop below however the work ends.
+    struct Wake {
+      ~Wake() {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [] {}, Qt::QueuedConnection);
+      }
+    } wake;
+    TOpenedPicture opened;
+    // The open dialog's preview may have decoded this very file already.
+    std::optional<TDecodedPicture> previewed = TakePreviewPicture(path, pixelsPerInch);
+    opened.Source =
+        SourcePictureOf(previewed ? std::move(*previewed) : LoadPictureFile(path, pixelsPerInch));
+    if (!(settings == TAdjustments{})) {  // the defaults show the source itself
+      opened.Work = std::make_unique<TFastDIB>();
+      ::ApplyAdjustments(*opened.Source, *opened.Work, settings);
+    }
+    return opened;
+  });
+  // At least one pass: the worker's wake-up is always posted, so the wait cannot stall.
+  do
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
+                                    QEventLoop::WaitForMoreEvents);
+  while (job.wait_for(std::chrono::seconds(0)) != std::future_status::ready);
+  TOpenedPicture opened = job.get();  // a failure is raised here, with nothing changed
+  if (ticket != FOpenTicket) return;  // a later open has taken over
+  const QFileInfo file(path);
+  FCurrentPath = file.absolutePath() + QLatin1Char('/');
+  const QString name = file.fileName();
+  const qsizetype dot = name.indexOf(QLatin1Char('.'));
+  InstallPicture(std::move(opened.Source), std::move(opened.Work), settings,
+                 dot < 0 ? name : name.left(dot), name);
+  RememberRecentPicture(file.absoluteFilePath());
+}
+
+// A PDF page is drawn on the window's thread with its own progress window and Cancel.
+void TMainForm::OpenPdfFile(const QString& path) {
+  ++FOpenTicket;  // an open still decoding gives way to this one
   const QFileInfo file(path);
   const QString name = file.fileName();
   const qsizetype dot = name.indexOf(QLatin1Char('.'));
-  QString title = dot < 0 ? name : name.left(dot);
-  TDecodedPicture picture;
-  std::optional<int> pdfResolution;
-  if (FindPictureDecoder(file.suffix()) == TPictureDecoder::Pdf) {
-    const int offered = FPdfResolution.value_or(static_cast<int>(std::clamp<int64_t>(
-        FIni->ReadInteger(QStringLiteral("Options"), QStringLiteral("PdfResolution"),
-                          kDefaultPdfDotsPerInch),
-        kMinPdfDotsPerInch, kMaxPdfDotsPerInch)));
+  const int offered = FPdfResolution.value_or(static_cast<int>(std::clamp<int64_t>(
+      FIni->ReadInteger(QStringLiteral("Options"), QStringLiteral("PdfResolution"),
+                        kDefaultPdfDotsPerInch),
+      kMinPdfDotsPerInch, kMaxPdfDotsPerInch)));
+  std::optional<TPdfPage> page;
+  {
     // The drawing runs the window's events: it must not close under it.
     FPdfDrawing = true;
     struct Drawn {
       bool& drawing;
       ~Drawn() { drawing = false; }
     } drawn{FPdfDrawing};
-    const auto page = OpenPdfPage(this, path, name, offered);
-    if (!page) return;
-    picture.Rendered = page->Image;
-    title += QStringLiteral(" p%1").arg(page->Choice.Page);
-    pdfResolution = page->Choice.DotsPerInch;
-  } else {
-    picture = LoadPictureFile(path, Platform().PixelsPerInch());
+    page = OpenPdfPage(this, path, name, offered);
   }
+  if (!page) return;
+  TDecodedPicture picture;
+  picture.Rendered = page->Image;
   FCurrentPath = file.absolutePath() + QLatin1Char('/');
-  TakeOverPicture(std::move(picture), title, name);
-  if (pdfResolution) FPdfResolution = pdfResolution;
+  TakeOverPicture(std::move(picture),
+                  (dot < 0 ? name : name.left(dot)) + QStringLiteral(" p%1").arg(page->Choice.Page),
+                  name);
+  FPdfResolution = page->Choice.DotsPerInch;
   RememberRecentPicture(file.absoluteFilePath());
 }
 
@@ -270,15 +335,26 @@ void TMainForm::miSourceClick() {
 
 void TMainForm::TakeOverPicture(TDecodedPicture picture, const QString& title,
                                 const QString& name) {
-  // Both buffers are built before anything of the window changes.
-  std::unique_ptr<TFastDIB> source = SourcePictureOf(std::move(picture));
-  auto work = std::make_unique<TFastDIB>();
-  work->CloneFrom(*source, true);
+  // The source is built before anything of the window changes; the default adjustments show
+  // it as it is.
+  InstallPicture(SourcePictureOf(std::move(picture)), nullptr, TAdjustments{}, title, name);
+}
+
+void TMainForm::InstallPicture(std::unique_ptr<TFastDIB> source, std::unique_ptr<TFastDIB> work,
+                               const TAdjustments& workSettings, const QString& title,
+                               const QString& name) {
+  ++FPictureTicket;  // adjustments still running for the last picture are dropped
   FSourceDIB = std::move(source);
-  FWorkDIB = std::move(work);
+  if (work != nullptr)
+    FWorkDIB = std::move(work);
+  else
+    FWorkDIB = FSourceDIB;
 
   EnablePictureCommands();
-  ApplyAdjustments();
+  if (ReadAdjustments() == workSettings)
+    DrawPicture();
+  else
+    ApplyAdjustments();
   ShowPictureInfo(title, name);
   btnStretchClick();
   ClearUndoHistory();  // the changes made on the last picture are not this one's to undo
@@ -318,14 +394,37 @@ TAdjustments TMainForm::ReadAdjustments() const {
 
 void TMainForm::ApplyAdjustments() {
   if (FSourceDIB == nullptr || FWorkDIB == nullptr) return;
-  {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    struct Restore {
-      ~Restore() { QApplication::restoreOverrideCursor(); }
-    } restore;
-    ::ApplyAdjustments(*FSourceDIB, *FWorkDIB, ReadAdjustments());
-  }
+  // The working picture shown stays until the worker has the new one; a quicker change
+  // replaces a request that has not started.
+  if (FAdjuster == nullptr)
+    FAdjuster = std::make_unique<TAdjustmentWorker>([this] {
+      QMetaObject::invokeMethod(
+          this, [this] { TakeAdjustedPicture(); }, Qt::QueuedConnection);
+    });
+  FAdjuster->Request(FSourceDIB, ReadAdjustments(), FPictureTicket);
+}
+
+void TMainForm::TakeAdjustedPicture() {
+  // A running trace reads the working picture: the result waits for the trace's end.
+  if (FAdjuster == nullptr || FTracing) return;
+  std::optional<TAdjustmentWorker::TResult> result = FAdjuster->Take();
+  if (!result || result->Ticket != FPictureTicket) return;  // none, or for a replaced picture
+  if (result->Error) std::rethrow_exception(result->Error);
+  if (result->Picture != nullptr)
+    FWorkDIB = std::move(result->Picture);
+  else
+    FWorkDIB = FSourceDIB;
   DrawPicture();
+}
+
+void TMainForm::WaitForPicture() {
+  if (FAdjuster == nullptr) return;
+  // The window goes on repainting meanwhile; the user's input waits. Each result the worker
+  // reports posts an event, which ends a pass of the loop.
+  while (FAdjuster->Busy())
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
+                                    QEventLoop::WaitForMoreEvents);
+  TakeAdjustedPicture();
 }
 
 void TMainForm::Changed() {

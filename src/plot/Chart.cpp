@@ -34,6 +34,17 @@ double DistanceToSegment(const QPointF& p, const QPointF& a, const QPointF& b) {
 }
 }  // namespace
 
+void DrawSeriesLine(QPainter& painter, const QPolygon& line) {
+  // A wide line is outlined as one shape, whose filling costs about the square of its points
+  // when the line crosses itself (a trace through paper noise zigzags thousands of times). Runs
+  // of a few points each keep the cost linear; a run's joins look as in one line, and the
+  // runs meet at shared points. A series of one run is drawn exactly as one line.
+  const int count = static_cast<int>(line.size());
+  for (int first = 0; first < count - 1; first += kSeriesRunPoints - 1)
+    painter.drawPolyline(line.constData() + first, std::min(kSeriesRunPoints, count - first));
+  if (count == 1) painter.drawPolyline(line);
+}
+
 TChart::TChart(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("Chart"));
   setMouseTracking(true);
@@ -265,7 +276,7 @@ void TChart::Render(QPainter& painter) const {
     for (const auto& p : srData.Points()) line << QPoint(xPixel(p.X), yPixel(p.Y));
     if (srData.LineWidth > 0) {
       painter.setPen(QPen(ToQColor(srData.SeriesColor), srData.LineWidth));
-      painter.drawPolyline(line);
+      DrawSeriesLine(painter, line);
     }
     for (size_t i = 0; i < srData.Count(); ++i) {
       // Points filled in across a gap are hollow, and shown in every method: the user sees

@@ -10,6 +10,16 @@
 #include "plot/ChartAxis.h"
 #include "plot/PlotGeometry.h"
 
+class QPainter;
+class QPolygon;
+
+// Points per run of a series' line (see DrawSeriesLine).
+constexpr int kSeriesRunPoints = 16;
+
+// Draws a series' line with the painter's pen, in runs of kSeriesRunPoints points that share
+// their end points: the cost grows linearly with the points however the line crosses itself.
+void DrawSeriesLine(QPainter& painter, const QPolygon& line);
+
 enum class TChartSeries { None, Data, Axis, Region };
 
 // An affixment marker of srAxis, in data values.

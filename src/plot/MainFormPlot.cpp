@@ -67,10 +67,12 @@ void TMainForm::btnStretchClick() {
 void TMainForm::DrawPicture() {
   if (FWorkDIB == nullptr) return;
   BusyCursor busy;
+  const TPlotArea area = Chart->PlotArea();
   if (FitMode()) {
-    Chart->BackImage = FWorkDIB->ToImage();
+    // Stretched to the plot here, once per change of the picture or the plot's size: a
+    // repaint then copies the plot area alone, and no third copy of the picture is kept.
+    Chart->BackImage = FWorkDIB->ToStretchedImage(std::max(1, area.PW), std::max(1, area.PH));
   } else {
-    const TPlotArea area = Chart->PlotArea();
     const int W = FWorkDIB->Width(), H = FWorkDIB->RowCount;
     const int sx0 = W > area.PW ? sbrHorizontal->value() : 0;
     const int sy0 = H > area.PH ? sbrVertical->value() : 0;

@@ -194,6 +194,7 @@ class WindowTest : public ::testing::Test {
   static void PastePicture(TMainForm& form, const QImage& image) {
     QGuiApplication::clipboard()->setImage(image);
     form.miPaste->trigger();
+    form.WaitForPicture();
   }
   // Starts the window at 900 x 700 with a white 300 x 200 picture pasted.
   TMainForm& StartWithPicture() {

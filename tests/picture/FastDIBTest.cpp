@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QPainter>
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include "base/AppError.h"
@@ -178,5 +180,54 @@ TEST(FastDIB, RefusesUnusableFormats) {
     std::memcpy(block.Colors, masks, sizeof(masks));
     TFastDIB dib;
     EXPECT_THROW(dib.AllocateLike(block), EInvalidGraphic) << c.name;
+  }
+}
+
+TEST(FastDIB, StretchedImageIsWhatAPainterStretchShows) {
+  // The plot's back image is built from the buffer at the plot's size; it must show exactly
+  // what stretching the whole picture into the plot without smoothing shows.
+  struct Case {
+    const char* name;
+    int depth, width, height, targetWidth, targetHeight;
+    bool masks565;
+  };
+  const Case cases[] = {
+      {"32-bit reduced", 32, 601, 409, 213, 117, false},
+      {"32-bit enlarged", 32, 37, 29, 213, 117, false},
+      {"32-bit same size", 32, 64, 48, 64, 48, false},
+      {"32-bit one more", 32, 99, 33, 100, 34, false},
+      {"24-bit reduced", 24, 603, 401, 211, 119, false},
+      {"8-bit reduced", 8, 300, 200, 97, 61, false},
+      {"4-bit reduced", 4, 301, 203, 97, 61, false},
+      {"1-bit reduced", 1, 333, 222, 101, 71, false},
+      {"16-bit 5-6-5 reduced", 16, 250, 180, 91, 66, true},
+  };
+  std::mt19937 random(11);
+  for (const Case& c : cases) {
+    TFastDIB dib;
+    if (c.masks565)
+      dib.AllocateMasked(c.width, c.height, c.depth, 5, 6, 5);
+    else
+      dib.Allocate(c.width, c.height, c.depth);
+    for (int i = 0; i < (c.depth <= 8 ? (1 << c.depth) : 0); ++i)
+      dib.Palette[i] = TRGBQuad{static_cast<uint8_t>(random()), static_cast<uint8_t>(random()),
+                                static_cast<uint8_t>(random()), 0};
+    if (c.depth <= 8) dib.PushPalette();
+    for (uint32_t i = 0; i < dib.ImageSize(); ++i) dib.Pixels[i] = static_cast<uint8_t>(random());
+
+    QImage painted(c.targetWidth, c.targetHeight, QImage::Format_RGB32);
+    painted.fill(Qt::white);
+    QPainter painter(&painted);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter.drawImage(QRect(0, 0, c.targetWidth, c.targetHeight),
+                      dib.ToImage().convertToFormat(QImage::Format_RGB32));
+    painter.end();
+    const QImage stretched = dib.ToStretchedImage(c.targetWidth, c.targetHeight);
+    ASSERT_EQ(stretched.size(), painted.size()) << c.name;
+    int differing = 0;
+    for (int y = 0; y < painted.height(); ++y)
+      for (int x = 0; x < painted.width(); ++x)
+        differing += stretched.pixel(x, y) != painted.pixel(x, y);
+    EXPECT_EQ(differing, 0) << c.name;
   }
 }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstring>
+
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
@@ -19,6 +21,7 @@
 #include "picture/PictureBombs.h"
 #include "picture/PictureFormats.h"
 #include "picture/PicturePreview.h"
+#include "picture/formats/Jpeg.h"
 
 namespace {
 
@@ -155,4 +158,69 @@ TEST(PicturePreview, TheDialogDecodesOffTheWindowThreadAndShowsTheLatestSelectio
   EXPECT_TRUE(checked);
   QThreadPool::globalInstance()->waitForDone();
   QCoreApplication::processEvents();
+}
+
+namespace {
+bool SameBitmap(const TDecodedPicture& a, const TDecodedPicture& b) {
+  if (!a.Bitmap || !b.Bitmap) return false;
+  return a.Bitmap->Width() == b.Bitmap->Width() && a.Bitmap->RowCount == b.Bitmap->RowCount &&
+         a.Bitmap->ImageSize() == b.Bitmap->ImageSize() &&
+         std::memcmp(a.Bitmap->Pixels, b.Bitmap->Pixels, a.Bitmap->ImageSize()) == 0;
+}
+}  // namespace
+
+TEST(PicturePreview, FullDecodeIsKeptForOpeningTheSameFileOnce) {
+  QTemporaryDir dir;
+  const QString path = dir.path() + "/kept.png";
+  const QString other = dir.path() + "/other.png";
+  WritePng(path, 300, 200, qRgb(10, 200, 30));
+  WritePng(other, 30, 20, qRgb(10, 20, 30));
+  ForgetPreviewPicture();
+
+  ASSERT_FALSE(DecodePreview(path, 100).isNull());
+  EXPECT_FALSE(TakePreviewPicture(path, 120).has_value()) << "another display's decode";
+  ASSERT_FALSE(DecodePreview(path, 100).isNull());
+  std::optional<TDecodedPicture> kept = TakePreviewPicture(path, 96);
+  ASSERT_TRUE(kept.has_value());
+  EXPECT_TRUE(SameBitmap(*kept, LoadPictureFile(path, 96))) << "what Open would decode";
+  EXPECT_FALSE(TakePreviewPicture(path, 96).has_value()) << "taken once";
+
+  ASSERT_FALSE(DecodePreview(path, 100).isNull());
+  EXPECT_FALSE(TakePreviewPicture(other, 96).has_value()) << "another file";
+  EXPECT_FALSE(TakePreviewPicture(path, 96).has_value()) << "given up with the other's take";
+
+  ASSERT_FALSE(DecodePreview(path, 100).isNull());
+  WritePng(path, 301, 200, qRgb(10, 200, 30));  // changed since the preview
+  EXPECT_FALSE(TakePreviewPicture(path, 96).has_value()) << "a changed file";
+
+  ASSERT_FALSE(DecodePreview(path, 100).isNull());
+  ForgetPreviewPicture();
+  EXPECT_FALSE(TakePreviewPicture(path, 96).has_value()) << "forgotten";
+}
+
+TEST(PicturePreview, JpegIsDecodedReducedForThePreview) {
+  QTemporaryDir dir;
+  const QString path = dir.path() + "/big.jpg";
+  QImage image(2000, 1000, QImage::Format_RGB32);
+  image.fill(qRgb(0, 0, 200));
+  ASSERT_TRUE(image.save(path, "JPEG"));
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray bytes = file.readAll();
+  struct Case {
+    const char* name;
+    int side;
+    int width;
+  };
+  const Case cases[] = {{"eighth", 176, 250},
+                        {"quarter", 400, 500},
+                        {"half", 999, 1000},
+                        {"whole", 1001, 2000},
+                        {"none asked", 0, 2000}};
+  for (const Case& c : cases)
+    EXPECT_EQ(DecodeJpegReduced(bytes, c.side)->Width(), c.width) << c.name;
+  const QImage preview = DecodePreview(path, 176);
+  EXPECT_EQ(preview.size(), QSize(176, 88));
+  EXPECT_NEAR(QColor(preview.pixel(80, 40)).blue(), 200, 8);
+  EXPECT_FALSE(TakePreviewPicture(path, 96).has_value()) << "a reduced decode is not kept";
 }

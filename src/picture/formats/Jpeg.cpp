@@ -1,5 +1,7 @@
 #include "picture/formats/Jpeg.h"
 
+#include <algorithm>
+
 // clang-format off
 #include <csetjmp>
 #include <cstdio>
@@ -95,7 +97,7 @@ inline void CmykToBgr(const uint8_t* cmyk, uint8_t* bgr, bool inverted) {
 // library lands here and returns the message code. C++ exceptions (size checks, allocation)
 // unwind normally; the caller destroys the decompressor either way.
 int DecodeInto(jpeg_decompress_struct& info, TJpegError& error, const QByteArray& fileBytes,
-               TFastDIB& picture, std::vector<uint8_t>& scratch) {
+               TFastDIB& picture, std::vector<uint8_t>& scratch, int reduceToSide) {
   if (setjmp(error.Escape) != 0) return error.Code;
 
   jpeg_create_decompress(&info);
@@ -129,15 +131,25 @@ int DecodeInto(jpeg_decompress_struct& info, TJpegError& error, const QByteArray
 
   error.ScanLimit = kScansPerComponent * info.num_components;
   info.progress = &error.Progress;
+  if (reduceToSide > 0) {
+    // The library scales while it decodes (1/2, 1/4, 1/8): the largest reduction that keeps
+    // the longer side at reduceToSide or more.
+    int denominator = 1;
+    while (denominator < 8 && std::max(width, height) / (denominator * 2) >= reduceToSide)
+      denominator *= 2;
+    info.scale_num = 1;
+    info.scale_denom = static_cast<unsigned>(denominator);
+  }
   jpeg_start_decompress(&info);
-  picture.Allocate(static_cast<int32_t>(width), static_cast<int32_t>(height), depth);
+  const int64_t outWidth = info.output_width, outHeight = info.output_height;
+  picture.Allocate(static_cast<int32_t>(outWidth), static_cast<int32_t>(outHeight), depth);
   if (depth == 8) {
     for (int i = 0; i < 256; ++i)
       picture.Palette[i] = {static_cast<uint8_t>(i), static_cast<uint8_t>(i),
                             static_cast<uint8_t>(i), 0};
     picture.PushPalette();
   }
-  if (cmyk) scratch.resize(static_cast<size_t>(width) * 4);
+  if (cmyk) scratch.resize(static_cast<size_t>(outWidth) * 4);
 
   const bool inverted = info.saw_Adobe_marker;
   const int32_t top = picture.RowCount - 1;
@@ -146,7 +158,7 @@ int DecodeInto(jpeg_decompress_struct& info, TJpegError& error, const QByteArray
     JSAMPROW row = cmyk ? scratch.data() : target;
     if (jpeg_read_scanlines(&info, &row, 1) != 1) return JERR_INPUT_EOF;
     if (cmyk)
-      for (int64_t x = 0; x < width; ++x) CmykToBgr(row + x * 4, target + x * 3, inverted);
+      for (int64_t x = 0; x < outWidth; ++x) CmykToBgr(row + x * 4, target + x * 3, inverted);
   }
   jpeg_finish_decompress(&info);
   return 0;
@@ -169,12 +181,12 @@ struct TDecompressor {
 
 }  // namespace
 
-std::unique_ptr<TFastDIB> DecodeJpeg(const QByteArray& fileBytes) {
+std::unique_ptr<TFastDIB> DecodeJpegReduced(const QByteArray& fileBytes, int reduceToSide) {
   auto picture = std::make_unique<TFastDIB>();
   std::vector<uint8_t> scratch;
   TDecompressor decompressor;
   TJpegError& error = decompressor.Error;
-  const int code = DecodeInto(decompressor.Info, error, fileBytes, *picture, scratch);
+  const int code = DecodeInto(decompressor.Info, error, fileBytes, *picture, scratch, reduceToSide);
   if (code == kTooManyScans)
     throw EInvalidGraphic(
         QStringLiteral("JPEG picture has too many scans (more than %1)").arg(error.ScanLimit));
@@ -187,4 +199,8 @@ std::unique_ptr<TFastDIB> DecodeJpeg(const QByteArray& fileBytes) {
     Fail(code, error.Text);
   }
   return picture;
+}
+
+std::unique_ptr<TFastDIB> DecodeJpeg(const QByteArray& fileBytes) {
+  return DecodeJpegReduced(fileBytes, 0);
 }
