@@ -24,13 +24,22 @@ if [ "${1:-}" != "--inside" ]; then
   echo "output in $out"
   # The X server picks a free display itself (-displayfd): xvfb-run -a checks for a free number
   # and starts the server in two steps, so two runs starting together may take the same one.
+  # The background job opens (and empties) the display file only once it runs: the number of
+  # an earlier run left in a reused output folder must not be read meanwhile.
+  rm -f "$out/display"
   Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3> "$out/display" 2> "$out/xvfb.log" &
   xvfb=$!
   trap 'kill "$xvfb" 2> /dev/null; wait "$xvfb" 2> /dev/null || true' EXIT
-  for _ in $(seq 50); do [ -s "$out/display" ] && break; sleep 0.1; done
-  [ -s "$out/display" ] || { echo "FAIL: the X server did not start"; exit 1; }
+  display=
+  for _ in $(seq 50); do
+    display=$(head -1 "$out/display" 2> /dev/null || true)
+    [[ $display =~ ^[0-9]+$ ]] && break
+    display=
+    sleep 0.1
+  done
+  [ -n "$display" ] || { echo "FAIL: the X server did not start"; exit 1; }
   status=0
-  DISPLAY=:$(head -1 "$out/display") timeout -k 5 165 "$0" --inside "$program" "$out" || status=$?
+  DISPLAY=:$display timeout -k 5 165 "$0" --inside "$program" "$out" || status=$?
   [ $status -eq 124 ] && echo "FAIL: the run took longer than its time limit"
   exit $status
 fi
