@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <deque>
 #include <functional>
@@ -116,6 +117,23 @@ class TScriptedPrompts : public TPrompts {
   std::function<void(QDialog&)> OnPdfDialog;
   QString LastFolder, LastFileName, LastFilter;
 };
+
+// Sets the "Line Color" swatch, as a colour pick or the colour dialog would.
+inline void SetLineColour(TMainForm& form, QColor colour) {
+  QPalette palette = form.ColorPanel1->palette();
+  palette.setColor(QPalette::Window, colour);
+  form.ColorPanel1->setPalette(palette);
+}
+
+// Drags a region on the plot from one plot pixel to another with "Set Region" down.
+inline void DragRegion(TMainForm& form, QPoint from, QPoint to) {
+  form.btnRegSet->click();
+  QTest::mousePress(form.Chart, Qt::LeftButton, {}, from);
+  QMouseEvent move(QEvent::MouseMove, QPointF(to), form.Chart->mapToGlobal(QPointF(to)),
+                   Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(form.Chart, &move);
+  QTest::mouseRelease(form.Chart, Qt::LeftButton, {}, to);
+}
 
 // Opens Options > "Preferences", lets the script set controls, then presses the button ("close":
 // the dialog's close box).

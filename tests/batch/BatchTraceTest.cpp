@@ -38,22 +38,6 @@ void WriteBytes(const QString& path, const QByteArray& bytes) {
   file.write(bytes);
 }
 
-void SetLineColour(TMainForm& form, QColor colour) {
-  QPalette palette = form.ColorPanel1->palette();
-  palette.setColor(QPalette::Window, colour);
-  form.ColorPanel1->setPalette(palette);
-}
-
-// Drags a region on the plot with "Set Region" down, so that the region can be switched on.
-void DragRegion(TMainForm& form, QPoint from, QPoint to) {
-  form.btnRegSet->click();
-  QTest::mousePress(form.Chart, Qt::LeftButton, {}, from);
-  QMouseEvent move(QEvent::MouseMove, QPointF(to), form.Chart->mapToGlobal(QPointF(to)),
-                   Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(form.Chart, &move);
-  QTest::mouseRelease(form.Chart, Qt::LeftButton, {}, to);
-}
-
 // A dark, smoothed damped sine on white paper with a legend-like block of the same ink.
 QImage DarkCurve(int width, int height) {
   QImage image(width, height, QImage::Format_RGB888);

@@ -20,11 +20,6 @@ void CalibrateSample(TMainForm& form) {
   form.spYMax->SetValue(1.15L);
 }
 
-void SetLineColour(TMainForm& form, QColor colour) {
-  QPalette palette = form.ColorPanel1->palette();
-  palette.setColor(QPalette::Window, colour);
-  form.ColorPanel1->setPalette(palette);
-}
 }  // namespace
 
 TEST_F(WindowTest, TraceCorrectSaveAndCopyTheSampleCurve) {
@@ -149,15 +144,6 @@ QImage RisingLine() {
   return image;
 }
 
-// Drags a region on the plot from one plot pixel to another with "Set Region" down.
-void DragRegion(TMainForm& form, QPoint from, QPoint to) {
-  form.btnRegSet->click();
-  QTest::mousePress(form.Chart, Qt::LeftButton, {}, from);
-  QMouseEvent move(QEvent::MouseMove, QPointF(to), form.Chart->mapToGlobal(QPointF(to)),
-                   Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(form.Chart, &move);
-  QTest::mouseRelease(form.Chart, Qt::LeftButton, {}, to);
-}
 }  // namespace
 
 TEST_F(WindowTest, PointNumberGivesExactlyThatManyPointsOnTheCurve) {

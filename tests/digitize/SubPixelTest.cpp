@@ -6,33 +6,12 @@
 #include <functional>
 #include <memory>
 
+#include "digitize/DrawnPicture.h"
 #include "digitize/SubPixel.h"
 #include "digitize/TraceReference.h"
 #include "digitize/Tracer.h"
 
 namespace {
-
-struct TRgb {
-  int R, G, B;
-};
-
-// A 24-bit picture drawn by a colour function of (row from the bottom, column).
-std::unique_ptr<TFastDIB> Draw(int w, int h, const std::function<TRgb(int row, int col)>& colour) {
-  auto p = std::make_unique<TFastDIB>();
-  p->Allocate(w, h, 24);
-  for (int r = 0; r < h; ++r)
-    for (int c = 0; c < w; ++c) {
-      const TRgb k = colour(r, c);
-      p->Rows[r][3 * c] = static_cast<uint8_t>(k.B);
-      p->Rows[r][3 * c + 1] = static_cast<uint8_t>(k.G);
-      p->Rows[r][3 * c + 2] = static_cast<uint8_t>(k.R);
-    }
-  return p;
-}
-
-TRgb Grey(int v) {
-  return {v, v, v};
-}
 
 // Extent 0..W by 0..H: a data value is the picture coordinate itself.
 TTraceOptions PixelUnits(int w, int h, bool subPixel) {

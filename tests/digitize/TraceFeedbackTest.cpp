@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "digitize/AccuracyHarness.h"
+#include "digitize/DrawnPicture.h"
 #include "digitize/LineCore.h"
 #include "digitize/TraceFeedback.h"
 #include "digitize/Tracer.h"
@@ -14,27 +15,6 @@
 #include "output/PointTable.h"
 
 namespace {
-
-struct TRgb {
-  int R, G, B;
-};
-
-std::unique_ptr<TFastDIB> Draw(int w, int h, const std::function<TRgb(int row, int col)>& colour) {
-  auto p = std::make_unique<TFastDIB>();
-  p->Allocate(w, h, 24);
-  for (int r = 0; r < h; ++r)
-    for (int c = 0; c < w; ++c) {
-      const TRgb k = colour(r, c);
-      p->Rows[r][3 * c] = static_cast<uint8_t>(k.B);
-      p->Rows[r][3 * c + 1] = static_cast<uint8_t>(k.G);
-      p->Rows[r][3 * c + 2] = static_cast<uint8_t>(k.R);
-    }
-  return p;
-}
-
-TRgb Grey(int v) {
-  return {v, v, v};
-}
 
 TTraceResult Result(int points, int filled) {
   TTraceResult r;

@@ -29,11 +29,6 @@ void OpenChart(TMainForm& form, TScriptedPrompts& prompts, const QString& name,
   form.btnLoad->click();
 }
 
-void SetLineColour(TMainForm& form, QColor colour) {
-  QPalette palette = form.ColorPanel1->palette();
-  palette.setColor(QPalette::Window, colour);
-  form.ColorPanel1->setPalette(palette);
-}
 }  // namespace
 
 TEST_F(WindowTest, TheStatusBarCountsThePointsAndTheFilledOnes) {
