@@ -18,26 +18,9 @@ void TMainForm::RestoreState(const TWorkspaceState& state) {
   FSelectedIndex = -1;
   Chart->srData.Assign(state.Points);
   if (spRotate->Value() != state.Rotation) spRotate->SetValue(state.Rotation);  // re-renders
-  Chart->BottomAxis.Log = state.LogX;
-  Chart->LeftAxis.Log = state.LogY;
-  for (QCheckBox* box : {chXLog, chYLog}) {
-    const QSignalBlocker block(box);
-    box->setChecked(box == chXLog ? state.LogX : state.LogY);
-  }
-  FPicXMin = state.Extent.XMin;
-  FPicXMax = state.Extent.XMax;
-  FPicYMin = state.Extent.YMin;
-  FPicYMax = state.Extent.YMax;
-  if (HasPicture()) {
-    btnStretchClick();  // the axes and their fields show the extent as the mode places it
-  } else {
-    FTrackExtents = 0;
-    WriteLimitFields(true, FPicXMin, FPicXMax);
-    WriteLimitFields(false, FPicYMin, FPicYMax);
-    FTrackExtents = 1;
-  }
-  spXIncrement->SetValue(state.XIncrement);
-  spYIncrement->SetValue(state.YIncrement);
+  // The calibration comes back as a loaded one does: scales, extent, axes and increments.
+  ApplyCalibration(
+      TCalibration{state.Extent, state.XIncrement, state.YIncrement, state.LogX, state.LogY});
   ApplyPlotStyle();  // the points' colours for the method in force, the table listed anew
   RefillTable();
   FollowPointCount();
